@@ -1,0 +1,7 @@
+#include "rtl/random.h"
+
+namespace morl {
+
+RandomGenerator RandomState;
+
+}  // namespace morl
