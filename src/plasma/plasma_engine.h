@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "forms/bitmap.h"
+#include "plasma/palette.h"
+#include "plasma/wave_table.h"
+
+namespace morl {
+
+// The plasma: its two tables, its geometry and animation state, and the operations that
+// prepare, compute and animate frames. One instance serves the whole program; tests make
+// their own.
+class PlasmaEngine {
+public:
+    PaletteTable Palette{};
+    WaveTableCells WaveTable{};
+
+    std::int32_t MaxX = 0;
+    std::int32_t MidX = 0;
+    std::int32_t MaxY = 0;
+    std::int32_t MidY = 0;
+    std::int32_t PhaseA = 0;
+    std::int32_t PhaseB = 0;
+    std::int32_t PhaseC = 0;
+    std::int32_t PhaseD = 0;
+    std::int32_t Level = 0;
+    std::int32_t LevelStep = 0;
+
+    void FillPalette() { morl::FillPalette(Palette); }
+    void FillWaveTable(double amplitude) { morl::FillWaveTable(WaveTable, amplitude); }
+    void PlotPixel(std::int32_t x, std::int32_t index, std::uint8_t* row) const {
+        morl::PlotPixel(Palette, x, index, row);
+    }
+
+    // Geometry from the bitmap, then the four start phases from four draws of Random(90).
+    void StartPlasma(const TBitmap& bitmap);
+
+    // One frame into the bitmap: the plasma, then the streaks, eight draws per row.
+    void RenderPlasmaFrame(TBitmap& bitmap);
+
+    // Steps the four phases and Level; no draws.
+    void AdvancePhases();
+
+private:
+    void RenderPlasmaRows(TBitmap& bitmap);
+    void DropStreaks(TBitmap& bitmap);
+
+    // Per-frame scratch, kept to avoid allocating on every frame.
+    std::vector<std::int32_t> column_offset_;
+    std::vector<std::uint8_t> colour_ring_;
+    std::vector<std::int32_t> row_with_base_;
+};
+
+extern PlasmaEngine Plasma;
+
+}  // namespace morl
