@@ -1,0 +1,95 @@
+#pragma once
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/events.h"
+#include "forms/form.h"
+#include "forms/messages.h"
+#include "forms/platform.h"
+
+namespace morl {
+
+// The application object: its title, its forms (the first created is the main window), the
+// message loop with its OnMessage filter, and the standard error box.
+class TApplication {
+public:
+    explicit TApplication(Platform& platform);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void Initialize() {}
+
+    std::string Title = "Morl";
+    TMessageEvent OnMessage;
+
+    // Builds the form from its form data, creates its window and runs OnCreate; the form
+    // stays hidden. The reference is set before OnCreate runs.
+    template <class Form>
+    void CreateForm(Form*& reference) {
+        auto form = std::make_unique<Form>(*this);
+        reference = form.get();
+        forms_.push_back(std::move(form));
+        if (!main_form_) main_form_ = reference;
+        reference->CreateHandle();
+        Guard([&] {
+            if (reference->OnCreate) reference->OnCreate(reference);
+        });
+    }
+
+    TForm* MainForm() const { return main_form_; }
+    TForm* FindForm(WindowHandle handle) const;
+
+    // Shows the main window and handles messages until the application terminates.
+    void Run();
+    // Handles every waiting message, then returns without waiting.
+    void ProcessMessages();
+    // One message: the filter first, then, unless it handled the message, its window.
+    void HandleMessage(TMsg& msg);
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Runs an event handler; an error it raises goes to the standard error box and the
+    // rest of that handler is skipped.
+    template <class Handler>
+    void Guard(Handler&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            ShowException(error);
+        }
+    }
+    void ShowException(const std::exception& error);
+
+    Platform& GetPlatform() const { return platform_; }
+
+private:
+    Platform& platform_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* main_form_ = nullptr;
+    bool terminated_ = false;
+};
+
+// The screen the application runs on, as the platform reports it.
+class TScreen {
+public:
+    explicit TScreen(Platform& platform) : platform_(platform) {}
+    std::int32_t Width() const { return platform_.ScreenWidth(); }
+    std::int32_t Height() const { return platform_.ScreenHeight(); }
+    std::int32_t PixelsPerInch() const { return platform_.PixelsPerInch(); }
+
+private:
+    Platform& platform_;
+};
+
+// The program-wide application and screen objects; a TApplication installs both while it lives.
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// The mouse cursor's position in screen coordinates, and its display counter.
+TPoint GetCursorPos();
+std::int32_t ShowCursor(bool show);
+
+}  // namespace morl

@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/offscreen/drawing_trace.h"
+#include "forms/platform.h"
+
+namespace morl {
+
+class OffscreenWindow;
+
+// A windowing system without a display. Whoever drives it (a test, morl-render) sets the
+// screen and the cursor, posts input, and moves a virtual clock that makes the timers tick;
+// windows draw into cairo image surfaces that can be read back or exported.
+class OffscreenPlatform : public Platform {
+public:
+    struct ErrorBox {
+        std::string caption;
+        std::string text;
+    };
+
+    OffscreenPlatform(std::int32_t screen_width, std::int32_t screen_height);
+
+    // Driver's side.
+    void SetCursorPos(TPoint point) { cursor_ = point; }
+    std::int32_t CursorCounter() const { return cursor_counter_; }
+    void Post(const TMsg& msg);
+    // Posts a mouse or key message to a window; mouse messages also move the cursor there.
+    void PostMouse(WindowHandle window, std::uint32_t message, std::int32_t x, std::int32_t y);
+    void PostKey(WindowHandle window, std::uint32_t message, std::uintptr_t key);
+    // Moves the virtual clock on and posts a tick for every timer that came due.
+    void AdvanceClock(std::uint32_t milliseconds);
+    std::uint64_t Clock() const { return clock_ms_; }
+    bool TimerRunning(WindowHandle window, std::uint32_t id) const;
+    std::size_t QueueLength() const { return queue_.size(); }
+    OffscreenWindow* FindWindow(WindowHandle handle) const;
+
+    DrawingTrace trace;
+    std::vector<ErrorBox> error_boxes;
+    // Called for every error box as well, so a command-line driver can print it.
+    std::function<void(const ErrorBox&)> on_error_box;
+
+    // Platform.
+    std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
+    bool WaitMessage(TMsg& msg) override;
+    bool TakeWaitingMessage(TMsg& msg) override;
+    void Dispatch(const TMsg& msg) override;
+    void PostQuit() override { quit_ = true; }
+    std::int32_t ScreenWidth() const override { return screen_width_; }
+    std::int32_t ScreenHeight() const override { return screen_height_; }
+    std::int32_t PixelsPerInch() const override { return 96; }
+    TPoint GetCursorPos() const override { return cursor_; }
+    std::int32_t ShowCursor(bool show) override { return cursor_counter_ += show ? 1 : -1; }
+    TColor ColorToRGB(TColor color) const override;
+    void ShowErrorBox(const std::string& caption, const std::string& text) override;
+
+    // For the windows.
+    void RegisterWindow(OffscreenWindow& window);
+    void UnregisterWindow(OffscreenWindow& window);
+    void StartTimer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms);
+    void StopTimer(WindowHandle window, std::uint32_t id);
+    void PostPaint(WindowHandle window);
+
+private:
+    struct Timer {
+        WindowHandle window;
+        std::uint32_t id;
+        std::uint32_t interval_ms;
+        std::uint64_t due_ms;
+    };
+    bool TimerPending(const Timer& timer) const;
+
+    std::int32_t screen_width_;
+    std::int32_t screen_height_;
+    TPoint cursor_;
+    std::int32_t cursor_counter_ = 0;
+    std::deque<TMsg> queue_;
+    bool quit_ = false;
+    std::uint64_t clock_ms_ = 0;
+    std::vector<Timer> timers_;
+    std::map<WindowHandle, OffscreenWindow*> windows_;
+    WindowHandle next_handle_ = 0x100;
+
+    friend class OffscreenWindow;
+};
+
+}  // namespace morl

@@ -1,0 +1,53 @@
+#include "forms/offscreen/offscreen_window.h"
+
+#include "forms/offscreen/offscreen_platform.h"
+
+namespace morl {
+
+OffscreenWindow::OffscreenWindow(OffscreenPlatform& platform, TForm& form, WindowHandle handle)
+    : platform_(platform), form_(form), handle_(handle), device_(platform, platform.trace, handle) {
+    platform_.RegisterWindow(*this);
+}
+
+OffscreenWindow::~OffscreenWindow() { platform_.UnregisterWindow(*this); }
+
+void OffscreenWindow::Show(TWindowState state) {
+    shown_state_ = state;
+    if (state == TWindowState::wsMaximized) {
+        Resize(0, 0, platform_.ScreenWidth(), platform_.ScreenHeight());
+    } else {
+        Resize(normal_bounds_.Left, normal_bounds_.Top, normal_bounds_.Right, normal_bounds_.Bottom);
+    }
+    visible_ = true;
+    Invalidate();
+}
+
+void OffscreenWindow::Hide() { visible_ = false; }
+
+void OffscreenWindow::SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width,
+                                std::int32_t client_height) {
+    normal_bounds_ = TRect{left, top, client_width, client_height};
+    if (!(visible_ && shown_state_ == TWindowState::wsMaximized)) Resize(left, top, client_width, client_height);
+}
+
+void OffscreenWindow::Resize(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+    left_ = left;
+    top_ = top;
+    if (width == width_ && height == height_ && device_.Surface()) return;
+    width_ = width;
+    height_ = height;
+    device_.Resize(width, height);
+    Invalidate();
+}
+
+void OffscreenWindow::Invalidate() {
+    if (visible_) platform_.PostPaint(handle_);
+}
+
+void OffscreenWindow::SetTimer(std::uint32_t id, std::uint32_t interval_ms) {
+    platform_.StartTimer(handle_, id, interval_ms);
+}
+
+void OffscreenWindow::KillTimer(std::uint32_t id) { platform_.StopTimer(handle_, id); }
+
+}  // namespace morl

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "forms/offscreen/cairo_device.h"
+#include "forms/platform.h"
+
+namespace morl {
+
+class OffscreenPlatform;
+
+// A form's window on the offscreen platform: its bounds, caption, visibility and the image of
+// its client area.
+class OffscreenWindow : public NativeWindow {
+public:
+    OffscreenWindow(OffscreenPlatform& platform, TForm& form, WindowHandle handle);
+    ~OffscreenWindow() override;
+
+    TForm& Form() const { return form_; }
+    bool IsVisible() const { return visible_; }
+    TWindowState ShownState() const { return shown_state_; }
+    const std::string& Caption() const { return caption_; }
+    TPoint Origin() const { return TPoint{left_, top_}; }
+    cairo_surface_t* Surface() const { return device_.Surface(); }
+
+    WindowHandle Handle() const override { return handle_; }
+    void Show(TWindowState state) override;
+    void Hide() override;
+    void SetCaption(const std::string& caption) override { caption_ = caption; }
+    void SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width, std::int32_t client_height) override;
+    TRect ClientRect() const override { return TRect{0, 0, width_, height_}; }
+    void Invalidate() override;
+    CanvasDevice& Device() override { return device_; }
+    void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
+    void KillTimer(std::uint32_t id) override;
+
+private:
+    void Resize(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+
+    OffscreenPlatform& platform_;
+    TForm& form_;
+    WindowHandle handle_;
+    CairoDevice device_;
+    std::string caption_;
+    bool visible_ = false;
+    TWindowState shown_state_ = TWindowState::wsNormal;
+    std::int32_t left_ = 0;
+    std::int32_t top_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    // The bounds the form asked for, restored when a maximised window is shown normally.
+    TRect normal_bounds_;
+};
+
+}  // namespace morl

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "forms/canvas.h"
+#include "forms/messages.h"
+#include "forms/types.h"
+
+namespace morl {
+
+class TForm;
+
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// What a form asks of its native window.
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+    virtual WindowHandle Handle() const = 0;
+    virtual void Show(TWindowState state) = 0;
+    virtual void Hide() = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width,
+                           std::int32_t client_height) = 0;
+    virtual TRect ClientRect() const = 0;
+    virtual void Invalidate() = 0;
+    // Draws on the client area, outside as well as inside painting.
+    virtual CanvasDevice& Device() = 0;
+    virtual void SetTimer(std::uint32_t id, std::uint32_t interval_ms) = 0;
+    virtual void KillTimer(std::uint32_t id) = 0;
+};
+
+// The services of one windowing system: windows, the message queue, the screen, the cursor
+// and message boxes. Messages reach a form through TForm::WndProc, called by Dispatch.
+// (Method names avoid those that <windows.h> turns into macros, such as GetMessage.)
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) = 0;
+    // Waits for the next message; false when the loop has to end (quit posted, or nothing
+    // can ever arrive).
+    virtual bool WaitMessage(TMsg& msg) = 0;
+    // Takes the next waiting message without waiting; false when the queue is empty.
+    virtual bool TakeWaitingMessage(TMsg& msg) = 0;
+    virtual void Dispatch(const TMsg& msg) = 0;
+    virtual void PostQuit() = 0;
+
+    virtual std::int32_t ScreenWidth() const = 0;
+    virtual std::int32_t ScreenHeight() const = 0;
+    virtual std::int32_t PixelsPerInch() const = 0;
+    virtual TPoint GetCursorPos() const = 0;
+    // Returns the new display counter: the cursor shows while it is 0 or more.
+    virtual std::int32_t ShowCursor(bool show) = 0;
+    virtual TColor ColorToRGB(TColor color) const = 0;
+    virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+};
+
+}  // namespace morl

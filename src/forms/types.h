@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+namespace morl {
+
+// A colour as the framework stores it: 0x00BBGGRR for plain colours, or a system colour
+// (high byte 0x80, low byte the system colour index) that the backend resolves.
+using TColor = std::uint32_t;
+
+constexpr TColor RgbColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return static_cast<TColor>(red) | (static_cast<TColor>(green) << 8) | (static_cast<TColor>(blue) << 16);
+}
+constexpr std::uint8_t RedOf(TColor color) { return static_cast<std::uint8_t>(color & 0xFF); }
+constexpr std::uint8_t GreenOf(TColor color) { return static_cast<std::uint8_t>((color >> 8) & 0xFF); }
+constexpr std::uint8_t BlueOf(TColor color) { return static_cast<std::uint8_t>((color >> 16) & 0xFF); }
+constexpr bool IsSystemColor(TColor color) { return (color & 0xFF000000u) == 0x80000000u; }
+
+constexpr TColor clBlack = RgbColor(0, 0, 0);
+constexpr TColor clWhite = RgbColor(255, 255, 255);
+constexpr TColor clBtnFace = 0x8000000Fu;  // the system's button-face colour (index 15)
+
+struct TPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+    bool Contains(TPoint p) const { return p.x >= Left && p.x < Right && p.y >= Top && p.y < Bottom; }
+};
+
+// Opaque native window identity; the offscreen backend numbers its windows, Win32 stores HWNDs.
+using WindowHandle = std::uintptr_t;
+
+}  // namespace morl
