@@ -1,0 +1,144 @@
+#include "morl_main/form1.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "plasma/plasma_engine.h"
+#include "rtl/random.h"
+
+namespace morl {
+
+bool SoundOn = false;
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(TApplication& application) : TForm(application) {
+    BorderStyle = TBorderStyle::bsNone;
+    WindowState = TWindowState::wsMaximized;
+    Color = clBtnFace;
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    OnHide = [this](TObject* Sender) { FormHide(Sender); };
+    OnClick = [this](TObject* Sender) { FormClick(Sender); };
+
+    Timer1 = &AddTimer();
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(25);
+    Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
+}
+
+void TForm1::FormCreate(TObject*) {
+    ScreenW = Screen->Width();
+    ScreenH = Screen->Height();
+    PlasmaBitmap = std::make_unique<TBitmap>();
+    Plasma.FillPalette();
+    Plasma.Level = 128;
+    Plasma.LevelStep = 1;
+    Canvas.Font.Name = "Arial";
+    Canvas.Brush.Style = TBrushStyle::bsClear;
+}
+
+void TForm1::FormShow(TObject*) {
+    // 1. The sound setting is read here, once the setting store exists.
+    // 2. The music file is written here, once the music exists.
+    PlasmaBitmap->SetWidth(ScreenW / 4);
+    PlasmaBitmap->SetHeight(ScreenH / 4);
+    PlasmaBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    Plasma.StartPlasma(*PlasmaBitmap);
+    Plasma.FillWaveTable(32);
+    RingPhase = 8;
+    Random(ScreenH / 3);  // only advances the generator, shifting every later draw
+    RingStep = 2;
+    // 7. The music is opened here, once the player exists.
+    StartCursor = GetCursorPos();
+    Application().OnMessage = [this](TMsg& Msg, bool& Handled) { AppMessage(Msg, Handled); };
+    ShowCursor(false);
+    Timer1->SetEnabled(true);
+}
+
+void TForm1::FormHide(TObject*) {
+    // 1. The music is stopped here, once the player exists.
+    Application().OnMessage = nullptr;
+    Timer1->SetEnabled(false);
+    ShowCursor(true);
+}
+
+void TForm1::FormClick(TObject*) { Close(); }
+
+void TForm1::AppMessage(TMsg& Msg, bool&) {
+    if (Msg.message == wm::MouseMove) {
+        // Unsigned 16-bit coordinates; the window covers the screen from (0, 0), so they
+        // compare directly with the cursor's screen position.
+        const auto bits = static_cast<std::uint32_t>(Msg.lParam);
+        const std::int32_t x = static_cast<std::int32_t>(bits & 0xFFFFu);
+        const std::int32_t y = static_cast<std::int32_t>((bits >> 16) & 0xFFFFu);
+        if (std::abs(x - StartCursor.x) > 5 || std::abs(y - StartCursor.y) > 5) Close();
+        return;
+    }
+    switch (Msg.message) {
+        case wm::KeyDown:
+        case wm::Activate:
+        case wm::ActivateApp:
+        case wm::NcActivate: Close(); break;
+        default: break;
+    }
+}
+
+void TForm1::Timer1Timer(TObject*) {
+    // 1. The music is kept playing here, once the player exists.
+    Plasma.RenderPlasmaFrame(*PlasmaBitmap);
+    DrawTiles();
+    DrawRings();
+    DrawGlyphs();
+    Plasma.AdvancePhases();
+    MoveRing();
+}
+
+void TForm1::DrawTiles() {
+    for (std::int32_t i = 0; i <= 3; ++i) {
+        for (std::int32_t j = 0; j <= 3; ++j) {
+            Canvas.Draw(j * (Plasma.MaxX + 1), i * (Plasma.MaxY + 1), *PlasmaBitmap);
+        }
+    }
+}
+
+void TForm1::DrawRings() {
+    const std::int32_t cx = ScreenW / 2;
+    const std::int32_t cy = ScreenH / 2;
+
+    Canvas.Pen.Color = Cream;
+    std::int32_t r = (Plasma.MaxX * std::abs(24 - RingPhase % 48)) / 12;
+    Canvas.Ellipse(cx - r, cy - r, cx + r, cy + r);
+
+    Canvas.Pen.Color = Black;
+    r = (Plasma.MaxX * std::abs(40 - RingPhase % 80)) / 20;
+    Canvas.Ellipse(cx - r, cy - r, cx + r, cy + r);
+}
+
+// One glyph: size, then the character (first + a draw below choices), then y before x.
+void TForm1::DrawGlyph(char first, std::int32_t choices) {
+    Canvas.Font.Size = Random(32) + 32;
+    const std::string text(1, static_cast<char>(first + Random(choices)));
+    const std::int32_t y = Random(ScreenH);
+    const std::int32_t x = Random(ScreenW);
+    Canvas.TextOut(x, y, text);
+}
+
+void TForm1::DrawGlyphs() {
+    Canvas.Font.Color = Black;
+    Canvas.Font.Style = TFontStyles{.Bold = true};
+    DrawGlyph('0', 10);
+    DrawGlyph('A', 3);
+
+    Canvas.Font.Color = Cream;
+    Canvas.Brush.Style = TBrushStyle::bsClear;
+    Canvas.Font.Style = TFontStyles{.Bold = true};
+    DrawGlyph('0', 10);
+    DrawGlyph('A', 3);
+}
+
+void TForm1::MoveRing() {
+    RingPhase = RingPhase + RingStep;
+    if (RingPhase < 8 || RingPhase > ScreenW / 2) RingStep = -RingStep;
+}
+
+}  // namespace morl

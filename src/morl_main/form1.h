@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "forms/application.h"
+#include "forms/bitmap.h"
+#include "forms/form.h"
+#include "forms/timer.h"
+
+namespace morl {
+
+// The sound setting, program-wide; off until the setting is loaded.
+extern bool SoundOn;
+
+// The saver window: a borderless, maximised window that composes a frame on every tick of its
+// 25 ms timer and closes itself on the first key, click or mouse movement of more than 5 pixels.
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TApplication& application);
+
+    TTimer* Timer1 = nullptr;
+
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormHide(TObject* Sender);
+    void FormClick(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    // Installed as the application's message filter while the window runs.
+    void AppMessage(TMsg& Msg, bool& Handled);
+
+    // The window's state, read by the frame composition.
+    std::int32_t ScreenW = 0;
+    std::int32_t ScreenH = 0;
+    std::unique_ptr<TBitmap> PlasmaBitmap;
+    TPoint StartCursor;
+    std::int32_t RingPhase = 0;
+    std::int32_t RingStep = 0;
+
+private:
+    void DrawTiles();
+    void DrawRings();
+    void DrawGlyphs();
+    void DrawGlyph(char first, std::int32_t choices);
+    void MoveRing();
+};
+
+extern TForm1* Form1;
+
+// Colours of the rings and glyphs.
+constexpr TColor Cream = RgbColor(255, 240, 208);
+constexpr TColor Black = RgbColor(0, 0, 0);
+
+}  // namespace morl
