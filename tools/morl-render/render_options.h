@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morl {
+
+// What morl-render was asked to do.
+struct RenderOptions {
+    enum class Mode { Screen, Preview };
+    Mode mode = Mode::Screen;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t ticks = 1;
+    bool trace = false;
+    std::string plasma_file;  // empty: not asked for
+    std::string png_file;
+};
+
+struct ParsedOptions {
+    std::optional<RenderOptions> options;
+    std::string error;  // the one-line complaint when options is empty
+};
+
+ParsedOptions ParseRenderOptions(const std::vector<std::string>& args);
+
+extern const char* const RenderUsage;
+
+}  // namespace morl

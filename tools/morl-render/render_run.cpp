@@ -1,0 +1,119 @@
+#include "render_run.h"
+
+#include "forms/application.h"
+#include "forms/offscreen/offscreen_platform.h"
+#include "forms/offscreen/offscreen_window.h"
+#include "image_files.h"
+#include "morl/preview_plasma.h"
+#include "morl_main/form1.h"
+#include "plasma/plasma_engine.h"
+#include "render_options.h"
+
+namespace morl {
+
+namespace {
+
+void PrintColor(std::ostream& out, TColor color) {
+    out << int(RedOf(color)) << ',' << int(GreenOf(color)) << ',' << int(BlueOf(color));
+}
+
+void PrintTickHeader(std::ostream& out, std::int32_t tick, const TForm1& form) {
+    out << "tick " << tick << " phases " << Plasma.PhaseA << ' ' << Plasma.PhaseB << ' ' << Plasma.PhaseC << ' '
+        << Plasma.PhaseD << " level " << Plasma.Level << " ring " << form.RingPhase << '\n';
+}
+
+void PrintCalls(std::ostream& out, const std::vector<DrawCall>& calls) {
+    for (const DrawCall& call : calls) {
+        switch (call.kind) {
+            case DrawCall::Kind::Draw: out << "draw " << call.rect.Left << ' ' << call.rect.Top << '\n'; break;
+            case DrawCall::Kind::Ellipse:
+                out << "ellipse " << call.rect.Left << ' ' << call.rect.Top << ' ' << call.rect.Right << ' '
+                    << call.rect.Bottom << " pen ";
+                PrintColor(out, call.color);
+                out << '\n';
+                break;
+            case DrawCall::Kind::Text:
+                out << "text " << call.rect.Left << ' ' << call.rect.Top << " size " << call.size << " color ";
+                PrintColor(out, call.color);
+                out << " \"" << call.text << "\"\n";
+                break;
+            case DrawCall::Kind::FillRect: break;
+        }
+    }
+}
+
+int RenderScreen(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+    OffscreenPlatform platform(options.width, options.height);
+    platform.on_error_box = [&](const OffscreenPlatform::ErrorBox& box) { err << box.text << '\n'; };
+    TApplication application(platform);
+    application.Initialize();
+    application.Title = "Lorvane";
+    application.CreateForm(Form1);
+    SoundOn = false;
+    Form1->Show();
+    application.ProcessMessages();
+
+    for (std::int32_t tick = 0; tick < options.ticks; ++tick) {
+        if (options.trace) {
+            PrintTickHeader(out, tick, *Form1);
+            platform.trace.calls.clear();
+            platform.trace.enabled = true;
+        }
+        platform.AdvanceClock(Form1->Timer1->Interval());
+        application.ProcessMessages();
+        if (options.trace) {
+            platform.trace.enabled = false;
+            PrintCalls(out, platform.trace.calls);
+        }
+    }
+    out.flush();
+
+    if (!options.plasma_file.empty()) {
+        if (std::string problem = WritePpm(*Form1->PlasmaBitmap, options.plasma_file); !problem.empty()) {
+            err << "morl-render: " << problem << '\n';
+            return 2;
+        }
+    }
+    if (!options.png_file.empty()) {
+        const OffscreenWindow* window = platform.FindWindow(Form1->Handle());
+        if (std::string problem = WritePng(window->Surface(), options.png_file); !problem.empty()) {
+            err << "morl-render: " << problem << '\n';
+            return 2;
+        }
+    }
+    return 0;
+}
+
+int RenderPreview(const RenderOptions& options, std::ostream& err) {
+    TBitmap bitmap;
+    bitmap.SetWidth(options.width);
+    bitmap.SetHeight(options.height);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    PreparePreviewPlasma(bitmap);
+    for (std::int32_t frame = 0; frame < options.ticks; ++frame) {
+        Plasma.RenderPlasmaFrame(bitmap);
+        Plasma.AdvancePhases();
+    }
+    if (!options.plasma_file.empty()) {
+        if (std::string problem = WritePpm(bitmap, options.plasma_file); !problem.empty()) {
+            err << "morl-render: " << problem << '\n';
+            return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunMorlRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedOptions parsed = ParseRenderOptions(args);
+    if (!parsed.options) {
+        err << "morl-render: " << parsed.error << '\n';
+        return 2;
+    }
+    const RenderOptions& options = *parsed.options;
+    return options.mode == RenderOptions::Mode::Screen ? RenderScreen(options, out, err)
+                                                       : RenderPreview(options, err);
+}
+
+}  // namespace morl
