@@ -44,7 +44,7 @@ void PlasmaEngine::RenderPlasmaRows(TBitmap& bitmap) {
     std::int32_t column_min = 0;
     std::int32_t column_max = 0;
     for (std::int32_t j = 0; j < width; ++j) {
-        const std::int32_t c = j <= MidX ? j : MaxX - j;
+        const std::int32_t c = Fold(j, MidX, MaxX);
         const std::int32_t term = WaveTable[static_cast<std::size_t>((c + PhaseA) / 4)] +
                                   WaveTable[static_cast<std::size_t>((c + PhaseB) / 8)];
         column_offset_[static_cast<std::size_t>(j)] = term;
@@ -69,7 +69,7 @@ void PlasmaEngine::RenderPlasmaRows(TBitmap& bitmap) {
     const std::size_t row_bytes = 3 * static_cast<std::size_t>(width);
     for (std::int32_t i = 0; i < height; ++i) {
         const std::int32_t r = (i + PhaseC) % height;
-        const std::int32_t b = i <= MidY ? i : MaxY - i;
+        const std::int32_t b = Fold(i, MidY, MaxY);
         const std::int32_t row_term = WaveTable[static_cast<std::size_t>((b + PhaseC) / 6)] + b + Level +
                                       WaveTable[static_cast<std::size_t>((b + PhaseD) / 6)];
         const std::int32_t base = row_term % 255;

@@ -8,6 +8,10 @@
 
 namespace morl {
 
+// Folds a row or column about its middle: v up to mid stays, beyond it counts back from max.
+// With an even size the fold is not an exact mirror (width 8 gives 0 1 2 3 4 2 1 0).
+constexpr std::int32_t Fold(std::int32_t v, std::int32_t mid, std::int32_t max) { return v <= mid ? v : max - v; }
+
 // The plasma: its two tables, its geometry and animation state, and the operations that
 // prepare, compute and animate frames. One instance serves the whole program; tests make
 // their own.

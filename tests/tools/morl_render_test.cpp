@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plasma/plasma_engine.h"
+#include "plasma/reference_plasma.h"
+#include "render_run.h"
+#include "rtl/random.h"
+
+namespace morl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RenderRun {
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+
+// Each run starts as a new process would: generator at its start seed, a fresh plasma.
+RenderRun Render(const std::vector<std::string>& args) {
+    RandomState.RandSeed = 0;
+    Plasma = PlasmaEngine{};
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunMorlRender(args, out, err);
+    return RenderRun{code, out.str(), err.str()};
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class MorlRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("morl-render-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        RandomState.RandSeed = 0;
+    }
+    fs::path dir;
+};
+
+TEST_F(MorlRender, BadArgumentsGiveOneLineAndExitCode2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--screen"},
+        {"--screen", "640"},
+        {"--screen", "640x"},
+        {"--screen", "-640x480"},
+        {"--screen", "3x480"},
+        {"--screen", "640x3"},
+        {"--preview", "0x10"},
+        {"--screen", "40000x480"},
+        {"--screen", "640x480", "--ticks", "-1"},
+        {"--screen", "640x480", "--ticks", "many"},
+        {"--screen", "640x480", "--preview", "10x10"},
+        {"--preview", "10x10", "--trace"},
+        {"--preview", "10x10", "--png", "x.png"},
+        {"--screen", "640x480", "--colour"},
+    };
+    for (const auto& args : cases) {
+        const RenderRun run = Render(args);
+        std::string joined;
+        for (const auto& arg : args) joined += arg + " ";
+        EXPECT_EQ(run.exit_code, 2) << joined;
+        EXPECT_TRUE(run.out.empty()) << joined;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << joined << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("morl-render: ", 0), 0u) << run.err;
+    }
+}
+
+TEST_F(MorlRender, SmallestSizesAreAccepted) {
+    EXPECT_EQ(Render({"--screen", "4x4", "--ticks", "2"}).exit_code, 0);
+    EXPECT_EQ(Render({"--preview", "1x1", "--ticks", "2"}).exit_code, 0);
+}
+
+TEST_F(MorlRender, TraceGivesTheTickHeaderAndEveryDrawingCallInOrder) {
+    const RenderRun run = Render({"--screen", "640x480", "--ticks", "2", "--trace"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u * 23);
+    EXPECT_EQ(lines[0], "tick 0 phases 64 182 167 288 level 128 ring 8");
+    EXPECT_EQ(lines[1], "draw 0 0");
+    EXPECT_EQ(lines[16], "draw 480 360");
+    EXPECT_EQ(lines[17], "ellipse 108 28 532 452 pen 255,240,208");
+    EXPECT_EQ(lines[18], "ellipse 66 -14 574 494 pen 0,0,0");
+    EXPECT_EQ(lines[19], "text 188 151 size 53 color 0,0,0 \"5\"");
+    EXPECT_EQ(lines[22], "text 420 236 size 55 color 255,240,208 \"A\"");
+    EXPECT_EQ(lines[23], "tick 1 phases 65 179 0 284 level 129 ring 10");
+    EXPECT_EQ(lines[40], "ellipse 135 55 505 425 pen 255,240,208");
+
+    EXPECT_EQ(Render({"--screen", "640x480", "--ticks", "2", "--trace"}).out, run.out);  // deterministic
+}
+
+// The PPM must hold exactly the frame the straightforward plasma gives after the same draws.
+TEST_F(MorlRender, PlasmaFilesMatchTheStraightforwardFrame) {
+    const struct {
+        std::vector<std::string> mode;
+        std::int32_t width, height, ticks;
+        bool screen;
+    } cases[] = {
+        {{"--screen", "1024x768"}, 256, 192, 3, true},
+        {{"--screen", "1366x768"}, 341, 192, 2, true},
+        {{"--screen", "7x5"}, 1, 1, 4, true},
+        {{"--preview", "153x113"}, 153, 113, 5, false},
+        {{"--preview", "9x1"}, 9, 1, 3, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / "plasma.ppm";
+        auto args = c.mode;
+        args.insert(args.end(), {"--ticks", std::to_string(c.ticks), "--plasma", file.string()});
+        const RenderRun run = Render(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+
+        RandomState.RandSeed = 0;
+        PlasmaEngine engine;
+        TBitmap bitmap;
+        bitmap.SetSize(c.width, c.height);
+        engine.StartPlasma(bitmap);
+        engine.FillPalette();
+        engine.FillWaveTable(c.screen ? 32 : 64);
+        engine.Level = 128;
+        engine.LevelStep = 1;
+        const std::int32_t screen_height = c.screen ? std::stoi(c.mode[1].substr(c.mode[1].find('x') + 1)) : 0;
+        if (c.screen) Random(screen_height / 3);
+        for (std::int32_t tick = 0; tick < c.ticks; ++tick) {
+            testing::ReferenceRenderPlasmaFrame(engine, bitmap);
+            if (c.screen) {
+                for (int glyph_draw = 0; glyph_draw < 16; ++glyph_draw) Random(2);
+            }
+            engine.AdvancePhases();
+        }
+        std::string expected = "P6\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n255\n";
+        for (std::int32_t row = 0; row < c.height; ++row) {
+            for (std::int32_t column = 0; column < c.width; ++column) {
+                const std::uint8_t* p = bitmap.ScanLine(row) + 3 * column;
+                expected += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+            }
+        }
+        EXPECT_EQ(ReadFile(file), expected) << c.mode[0] << " " << c.mode[1];
+    }
+}
+
+TEST_F(MorlRender, PngHoldsTheWholeScreen) {
+    const fs::path file = dir / "screen.png";
+    const RenderRun run = Render({"--screen", "320x200", "--png", file.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string png = ReadFile(file);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint8_t(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 200u);
+}
+
+TEST_F(MorlRender, AFileThatCannotBeWrittenLeavesNothingBehind) {
+    const fs::path missing = dir / "no-such-folder" / "plasma.ppm";
+    RenderRun run = Render({"--screen", "64x64", "--plasma", missing.string()});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find(missing.string()), std::string::npos);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+
+    const fs::path occupied = dir / "folder.png";  // a directory where the file should go
+    fs::create_directories(occupied);
+    run = Render({"--screen", "64x64", "--png", occupied.string()});
+    EXPECT_EQ(run.exit_code, 2);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{occupied});
+    EXPECT_TRUE(fs::is_empty(occupied));
+}
+
+}  // namespace
+}  // namespace morl
