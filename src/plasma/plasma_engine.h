@@ -49,10 +49,12 @@ public:
 private:
     void RenderPlasmaRows(TBitmap& bitmap);
     void DropStreaks(TBitmap& bitmap);
+    static void WritePlasmaRow(const std::uint32_t* strip, const std::int32_t* offsets, std::int32_t width,
+                               std::uint8_t* row);
 
     // Per-frame scratch, kept to avoid allocating on every frame.
     std::vector<std::int32_t> column_offset_;
-    std::vector<std::uint8_t> colour_ring_;
+    std::vector<std::uint32_t> colour_ring_;
     std::vector<std::int32_t> row_with_base_;
 };
 
