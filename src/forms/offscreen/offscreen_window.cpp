@@ -16,7 +16,7 @@ void OffscreenWindow::Show(TWindowState state) {
     if (state == TWindowState::wsMaximized) {
         Resize(0, 0, platform_.ScreenWidth(), platform_.ScreenHeight());
     } else {
-        Resize(normal_bounds_.Left, normal_bounds_.Top, normal_bounds_.Right, normal_bounds_.Bottom);
+        Resize(normal_origin_.x, normal_origin_.y, normal_width_, normal_height_);
     }
     visible_ = true;
     Invalidate();
@@ -26,7 +26,9 @@ void OffscreenWindow::Hide() { visible_ = false; }
 
 void OffscreenWindow::SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width,
                                 std::int32_t client_height) {
-    normal_bounds_ = TRect{left, top, client_width, client_height};
+    normal_origin_ = TPoint{left, top};
+    normal_width_ = client_width;
+    normal_height_ = client_height;
     if (!(visible_ && shown_state_ == TWindowState::wsMaximized)) Resize(left, top, client_width, client_height);
 }
 

@@ -48,8 +48,10 @@ private:
     std::int32_t top_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    // The bounds the form asked for, restored when a maximised window is shown normally.
-    TRect normal_bounds_;
+    // The position and client size the form asked for, used when it is not maximised.
+    TPoint normal_origin_;
+    std::int32_t normal_width_ = 0;
+    std::int32_t normal_height_ = 0;
 };
 
 }  // namespace morl
