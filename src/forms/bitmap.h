@@ -22,8 +22,12 @@ public:
     // Pixels are always stored at 24 bits; the format is kept so the owner reads back what it set.
     void SetPixelFormat(TPixelFormat format) { pixel_format_ = format; }
 
-    // Address of the first byte of a row; the row's pixels follow at 3 bytes each.
-    std::uint8_t* ScanLine(std::int32_t row) { return pixels_.data() + static_cast<std::size_t>(row) * stride_; }
+    // Address of the first byte of a row; the row's pixels follow at 3 bytes each. Asking for
+    // a writable row counts as a change of content (see ContentVersion).
+    std::uint8_t* ScanLine(std::int32_t row) {
+        ++content_version_;
+        return pixels_.data() + static_cast<std::size_t>(row) * stride_;
+    }
     const std::uint8_t* ScanLine(std::int32_t row) const {
         return pixels_.data() + static_cast<std::size_t>(row) * stride_;
     }
@@ -32,6 +36,9 @@ public:
 
     // Bumped by every change of size; backends that keep a converted copy compare it.
     std::uint64_t Generation() const { return generation_; }
+    // Bumped whenever a writable row is handed out: a backend that keeps a copy of the pixels
+    // refreshes it when this has moved.
+    std::uint64_t ContentVersion() const { return content_version_; }
 
 private:
     void Resize(std::int32_t width, std::int32_t height);
@@ -42,6 +49,7 @@ private:
     TPixelFormat pixel_format_ = TPixelFormat::pfDevice;
     std::vector<std::uint8_t> pixels_;
     std::uint64_t generation_ = 0;
+    std::uint64_t content_version_ = 0;
 };
 
 }  // namespace morl

@@ -22,6 +22,8 @@ public:
     explicit TForm(TApplication& application);
     ~TForm() override;
     TForm(const TForm&) = delete;
+    // The class's name, which names its native window class too.
+    virtual std::string ClassName() const { return "TForm"; }
     TForm& operator=(const TForm&) = delete;
 
     // Form data, read when the native window is created.

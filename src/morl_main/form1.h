@@ -17,6 +17,7 @@ extern bool SoundOn;
 class TForm1 : public TForm {
 public:
     explicit TForm1(TApplication& application);
+    std::string ClassName() const override { return "TForm1"; }
 
     TTimer* Timer1 = nullptr;
 

@@ -1,0 +1,143 @@
+#include "forms/win32/gdi_device.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace morl {
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+TColor ResolveSystemColor(TColor color) {
+    return IsSystemColor(color) ? static_cast<TColor>(GetSysColor(static_cast<int>(color & 0xFF))) : color;
+}
+
+GdiDevice::~GdiDevice() {
+    if (memory_dc_) {
+        SelectObject(memory_dc_, previous_section_);
+        DeleteDC(memory_dc_);
+    }
+    if (section_) DeleteObject(section_);
+    for (auto& [key, pen] : pens_) DeleteObject(pen);
+    for (auto& [key, brush] : brushes_) DeleteObject(brush);
+    for (auto& [key, font] : fonts_) DeleteObject(font);
+}
+
+HPEN GdiDevice::PenFor(const TPen& pen) {
+    const auto key = std::make_pair(ResolveSystemColor(pen.Color), pen.Width);
+    auto found = pens_.find(key);
+    if (found == pens_.end()) found = pens_.emplace(key, CreatePen(PS_SOLID, pen.Width, key.first)).first;
+    return found->second;
+}
+
+HBRUSH GdiDevice::BrushFor(TColor color) {
+    const TColor rgb = ResolveSystemColor(color);
+    auto found = brushes_.find(rgb);
+    if (found == brushes_.end()) found = brushes_.emplace(rgb, CreateSolidBrush(rgb)).first;
+    return found->second;
+}
+
+HFONT GdiDevice::FontFor(const TFont& font) {
+    // Sizes in points become character heights at the screen's dots per inch, as the
+    // negative height of a logical font asks for.
+    const int height = font.PixelHeight != 0 ? -std::abs(font.PixelHeight)
+                                             : -MulDiv(font.Size, GetDeviceCaps(dc_, LOGPIXELSY), 72);
+    const auto key = std::make_tuple(font.Name, height, font.Style.Bold, font.Style.Italic, font.Style.Underline,
+                                     font.Style.StrikeOut);
+    auto found = fonts_.find(key);
+    if (found == fonts_.end()) {
+        const std::wstring face = Widen(font.Name);
+        HFONT handle = CreateFontW(height, 0, 0, 0, font.Style.Bold ? FW_BOLD : FW_NORMAL, font.Style.Italic,
+                                   font.Style.Underline, font.Style.StrikeOut, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+        found = fonts_.emplace(key, handle).first;
+    }
+    return found->second;
+}
+
+void GdiDevice::UploadBitmap(const TBitmap& bitmap) {
+    if (!section_ || section_width_ != bitmap.Width() || section_height_ != bitmap.Height()) {
+        if (!memory_dc_) {
+            memory_dc_ = CreateCompatibleDC(dc_);
+        } else {
+            SelectObject(memory_dc_, previous_section_);
+        }
+        if (section_) DeleteObject(section_);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = bitmap.Width();
+        info.bmiHeader.biHeight = -bitmap.Height();  // top-down, as TBitmap keeps its rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        section_ = CreateDIBSection(memory_dc_, &info, DIB_RGB_COLORS, &section_bits_, nullptr, 0);
+        previous_section_ = SelectObject(memory_dc_, section_);
+        section_width_ = bitmap.Width();
+        section_height_ = bitmap.Height();
+        uploaded_ = nullptr;
+    }
+    if (uploaded_ != &bitmap || uploaded_generation_ != bitmap.Generation() ||
+        uploaded_version_ != bitmap.ContentVersion()) {
+        GdiFlush();
+        // Both sides use the same layout: 24-bit rows padded to 4 bytes, top-down.
+        std::memcpy(section_bits_, bitmap.ScanLine(0), bitmap.SizeInBytes());
+        uploaded_ = &bitmap;
+        uploaded_generation_ = bitmap.Generation();
+        uploaded_version_ = bitmap.ContentVersion();
+    }
+}
+
+void GdiDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
+    if (!dc_ || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+    UploadBitmap(bitmap);
+    BitBlt(dc_, x, y, bitmap.Width(), bitmap.Height(), memory_dc_, 0, 0, SRCCOPY);
+}
+
+void GdiDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
+    if (!dc_) return;
+    HGDIOBJ old_pen = SelectObject(dc_, PenFor(pen));
+    HGDIOBJ old_brush = SelectObject(
+        dc_, brush.Style == TBrushStyle::bsClear ? GetStockObject(NULL_BRUSH) : static_cast<HGDIOBJ>(BrushFor(brush.Color)));
+    ::Ellipse(dc_, rect.Left, rect.Top, rect.Right, rect.Bottom);
+    SelectObject(dc_, old_brush);
+    SelectObject(dc_, old_pen);
+}
+
+void GdiDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                        const TBrush& brush) {
+    if (!dc_) return;
+    HGDIOBJ old_font = SelectObject(dc_, FontFor(font));
+    SetTextColor(dc_, ResolveSystemColor(font.Color));
+    if (brush.Style == TBrushStyle::bsClear) {
+        SetBkMode(dc_, TRANSPARENT);
+    } else {
+        SetBkMode(dc_, OPAQUE);
+        SetBkColor(dc_, ResolveSystemColor(brush.Color));
+    }
+    const std::wstring wide = Widen(text);
+    ::TextOutW(dc_, x, y, wide.c_str(), static_cast<int>(wide.size()));
+    SelectObject(dc_, old_font);
+}
+
+void GdiDevice::FillRect(const TRect& rect, TColor color) {
+    if (!dc_) return;
+    const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    ::FillRect(dc_, &area, BrushFor(color));
+}
+
+TPoint GdiDevice::TextExtent(const std::string& text, const TFont& font) {
+    if (!dc_) return {};
+    HGDIOBJ old_font = SelectObject(dc_, FontFor(font));
+    const std::wstring wide = Widen(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc_, old_font);
+    return TPoint{size.cx, size.cy};
+}
+
+}  // namespace morl

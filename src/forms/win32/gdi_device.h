@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "forms/canvas.h"
+#include "forms/win32/windows_api.h"
+
+namespace morl {
+
+// Canvas primitives on a GDI device context: a window's own DC, the preview host's DC or a
+// memory DC in tests. Pens, brushes and fonts are created once per distinct setting and kept.
+class GdiDevice : public CanvasDevice {
+public:
+    explicit GdiDevice(HDC dc = nullptr) : dc_(dc) {}
+    ~GdiDevice() override;
+    GdiDevice(const GdiDevice&) = delete;
+    GdiDevice& operator=(const GdiDevice&) = delete;
+
+    void SetDC(HDC dc) { dc_ = dc; }
+    HDC DC() const { return dc_; }
+
+    void Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) override;
+    void Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) override;
+    void TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                 const TBrush& brush) override;
+    void FillRect(const TRect& rect, TColor color) override;
+    TPoint TextExtent(const std::string& text, const TFont& font) override;
+
+private:
+    HPEN PenFor(const TPen& pen);
+    HBRUSH BrushFor(TColor color);
+    HFONT FontFor(const TFont& font);
+    void UploadBitmap(const TBitmap& bitmap);
+
+    HDC dc_;
+    std::map<std::pair<TColor, std::int32_t>, HPEN> pens_;
+    std::map<TColor, HBRUSH> brushes_;
+    std::map<std::tuple<std::string, std::int32_t, bool, bool, bool, bool>, HFONT> fonts_;
+
+    // One device-independent bitmap in a memory DC holds the last bitmap drawn; it is filled
+    // again only when that bitmap changed, so the 16 tiles of a frame cost one copy.
+    HDC memory_dc_ = nullptr;
+    HBITMAP section_ = nullptr;
+    HGDIOBJ previous_section_ = nullptr;
+    void* section_bits_ = nullptr;
+    const TBitmap* uploaded_ = nullptr;
+    std::uint64_t uploaded_generation_ = 0;
+    std::uint64_t uploaded_version_ = 0;
+    std::int32_t section_width_ = 0;
+    std::int32_t section_height_ = 0;
+};
+
+// A system colour (clBtnFace and friends) as the RGB the system uses now.
+TColor ResolveSystemColor(TColor color);
+
+}  // namespace morl

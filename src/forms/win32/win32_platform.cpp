@@ -1,0 +1,97 @@
+#include "forms/win32/win32_platform.h"
+
+#include "forms/form.h"
+#include "forms/win32/win32_window.h"
+
+namespace morl {
+
+TMsg ToTMsg(const MSG& msg) {
+    TMsg result;
+    result.hwnd = reinterpret_cast<WindowHandle>(msg.hwnd);
+    result.message = msg.message;
+    result.wParam = msg.wParam;
+    result.lParam = msg.lParam;
+    result.time = msg.time;
+    result.pt = TPoint{msg.pt.x, msg.pt.y};
+    return result;
+}
+
+MSG ToMSG(const TMsg& msg) {
+    MSG result{};
+    result.hwnd = reinterpret_cast<HWND>(msg.hwnd);
+    result.message = msg.message;
+    result.wParam = msg.wParam;
+    result.lParam = msg.lParam;
+    result.time = msg.time;
+    result.pt = POINT{msg.pt.x, msg.pt.y};
+    return result;
+}
+
+Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {}
+
+Win32Platform::~Win32Platform() {
+    for (const auto& name : registered_) UnregisterClassW(name.c_str(), instance_);
+}
+
+const wchar_t* Win32Platform::WindowClassFor(const std::string& class_name) {
+    const std::wstring name = Widen(class_name);
+    for (const auto& known : registered_) {
+        if (known == name) return known.c_str();
+    }
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.style = CS_OWNDC | CS_DBLCLKS;
+    window_class.lpfnWndProc = Win32Window::WindowProc;
+    window_class.hInstance = instance_;
+    window_class.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+    window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    window_class.lpszClassName = name.c_str();
+    RegisterClassExW(&window_class);
+    registered_.push_back(name);
+    return registered_.back().c_str();
+}
+
+std::unique_ptr<NativeWindow> Win32Platform::CreateNativeWindow(TForm& form) {
+    return std::make_unique<Win32Window>(*this, form);
+}
+
+bool Win32Platform::WaitMessage(TMsg& msg) {
+    MSG system_msg;
+    if (GetMessageW(&system_msg, nullptr, 0, 0) <= 0) return false;
+    msg = ToTMsg(system_msg);
+    return true;
+}
+
+bool Win32Platform::TakeWaitingMessage(TMsg& msg) {
+    MSG system_msg;
+    if (!PeekMessageW(&system_msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    msg = ToTMsg(system_msg);
+    return true;
+}
+
+void Win32Platform::Dispatch(const TMsg& msg) {
+    const MSG system_msg = ToMSG(msg);
+    TranslateMessage(&system_msg);
+    DispatchMessageW(&system_msg);
+}
+
+std::int32_t Win32Platform::PixelsPerInch() const {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+TPoint Win32Platform::GetCursorPos() const {
+    POINT point{};
+    ::GetCursorPos(&point);
+    return TPoint{point.x, point.y};
+}
+
+TColor Win32Platform::ColorToRGB(TColor color) const { return ResolveSystemColor(color); }
+
+void Win32Platform::ShowErrorBox(const std::string& caption, const std::string& text) {
+    MessageBoxW(GetActiveWindow(), Widen(text).c_str(), Widen(caption).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace morl

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+#include "forms/platform.h"
+#include "forms/win32/windows_api.h"
+
+namespace morl {
+
+// The framework on the plain Win32 API: one window per form, the thread's message queue,
+// the primary screen, the system cursor and message boxes.
+class Win32Platform : public Platform {
+public:
+    explicit Win32Platform(HINSTANCE instance);
+    ~Win32Platform() override;
+
+    HINSTANCE Instance() const { return instance_; }
+
+    std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
+    bool WaitMessage(TMsg& msg) override;
+    bool TakeWaitingMessage(TMsg& msg) override;
+    void Dispatch(const TMsg& msg) override;
+    void PostQuit() override { PostQuitMessage(0); }
+    std::int32_t ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
+    std::int32_t ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
+    std::int32_t PixelsPerInch() const override;
+    TPoint GetCursorPos() const override;
+    std::int32_t ShowCursor(bool show) override { return ::ShowCursor(show ? TRUE : FALSE); }
+    TColor ColorToRGB(TColor color) const override;
+    void ShowErrorBox(const std::string& caption, const std::string& text) override;
+
+    // The window class of a form class, registered on first use.
+    const wchar_t* WindowClassFor(const std::string& class_name);
+
+private:
+    HINSTANCE instance_;
+    std::vector<std::wstring> registered_;
+};
+
+// The message record the filter sees, from the system's.
+TMsg ToTMsg(const MSG& msg);
+MSG ToMSG(const TMsg& msg);
+
+}  // namespace morl

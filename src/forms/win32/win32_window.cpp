@@ -1,0 +1,115 @@
+#include "forms/win32/win32_window.h"
+
+#include "forms/form.h"
+#include "forms/win32/win32_platform.h"
+
+namespace morl {
+
+namespace {
+
+DWORD StyleFor(TBorderStyle border) {
+    switch (border) {
+        case TBorderStyle::bsNone: return WS_POPUP;
+        case TBorderStyle::bsSingle:
+            return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_BORDER;
+        case TBorderStyle::bsDialog: return WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        case TBorderStyle::bsSizeable: break;
+    }
+    return WS_OVERLAPPEDWINDOW;
+}
+
+}  // namespace
+
+Win32Window::Win32Window(Win32Platform& platform, TForm& form)
+    : platform_(platform), form_(form), style_(StyleFor(form.BorderStyle) | WS_CLIPCHILDREN) {
+    hwnd_ = CreateWindowExW(ex_style_, platform_.WindowClassFor(form.ClassName()), L"", style_, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, platform_.Instance(), this);
+    device_.SetDC(GetDC(hwnd_));
+}
+
+Win32Window::~Win32Window() {
+    if (hwnd_) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+    }
+}
+
+void Win32Window::Show(TWindowState state) {
+    if (state == TWindowState::wsMaximized) {
+        // A borderless window covers the whole primary screen from (0, 0); WM_GETMINMAXINFO
+        // gives a maximised one exactly that rectangle.
+        ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+        if (form_.BorderStyle == TBorderStyle::bsNone) {
+            SetWindowPos(hwnd_, HWND_TOP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                         SWP_SHOWWINDOW);
+        }
+    } else {
+        ShowWindow(hwnd_, state == TWindowState::wsMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    }
+    SetForegroundWindow(hwnd_);
+    SetFocus(hwnd_);
+    UpdateWindow(hwnd_);
+}
+
+void Win32Window::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+void Win32Window::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_, Widen(caption).c_str()); }
+
+void Win32Window::SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width,
+                            std::int32_t client_height) {
+    RECT outer{0, 0, client_width, client_height};
+    AdjustWindowRectEx(&outer, style_, FALSE, ex_style_);
+    SetWindowPos(hwnd_, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TRect Win32Window::ClientRect() const {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    return TRect{client.left, client.top, client.right, client.bottom};
+}
+
+LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        auto* window = static_cast<Win32Window*>(create->lpCreateParams);
+        window->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    }
+    auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return window ? window->HandleMessage(message, wparam, lparam) : DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(hwnd_, &paint);
+            form_.PaintWindow();
+            EndPaint(hwnd_, &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;  // painting erases the background itself, without flicker
+        case WM_GETMINMAXINFO:
+            if (form_.BorderStyle == TBorderStyle::bsNone) {
+                auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+                info->ptMaxPosition = POINT{0, 0};
+                info->ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+                return 0;
+            }
+            break;
+        default: {
+            TMsg msg;
+            msg.hwnd = reinterpret_cast<WindowHandle>(hwnd_);
+            msg.message = message;
+            msg.wParam = wparam;
+            msg.lParam = lparam;
+            if (form_.WndProc(msg)) return 0;
+            break;
+        }
+    }
+    return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+}  // namespace morl

@@ -1,0 +1,43 @@
+#pragma once
+#include "forms/platform.h"
+#include "forms/win32/gdi_device.h"
+#include "forms/win32/windows_api.h"
+
+namespace morl {
+
+class Win32Platform;
+
+// A form's top-level window. Its class keeps one device context for the window's life
+// (CS_OWNDC), so painting and drawing between paints use the same device.
+class Win32Window : public NativeWindow {
+public:
+    Win32Window(Win32Platform& platform, TForm& form);
+    ~Win32Window() override;
+
+    HWND Hwnd() const { return hwnd_; }
+
+    WindowHandle Handle() const override { return reinterpret_cast<WindowHandle>(hwnd_); }
+    void Show(TWindowState state) override;
+    void Hide() override;
+    void SetCaption(const std::string& caption) override;
+    void SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width, std::int32_t client_height) override;
+    TRect ClientRect() const override;
+    void Invalidate() override { InvalidateRect(hwnd_, nullptr, FALSE); }
+    CanvasDevice& Device() override { return device_; }
+    void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override { ::SetTimer(hwnd_, id, interval_ms, nullptr); }
+    void KillTimer(std::uint32_t id) override { ::KillTimer(hwnd_, id); }
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+private:
+    LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+    Win32Platform& platform_;
+    TForm& form_;
+    HWND hwnd_ = nullptr;
+    DWORD style_ = 0;
+    DWORD ex_style_ = 0;
+    GdiDevice device_;
+};
+
+}  // namespace morl

@@ -1,0 +1,21 @@
+#pragma once
+// <windows.h> for the Win32 backend, without the macros that would rename the framework's
+// own members (TCanvas::TextOut would become TextOutW).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#undef TextOut
+
+#include <string>
+
+namespace morl {
+
+// Texts are UTF-8 inside the program; the system takes UTF-16.
+std::wstring Widen(const std::string& text);
+
+}  // namespace morl

@@ -1,0 +1,160 @@
+"""End-to-end checks of the real morl.scr under Wine and Xvfb: screenshots, input through
+xdotool, exit codes. Every run goes through wine_harness and has a time limit."""
+import os
+import subprocess
+import time
+import unittest
+
+import wine_harness as harness
+
+SCR = os.environ.get("MORL_SCR", "")
+HELPER = os.environ.get("MORL_TEST_HELPER", "")
+WIDTH, HEIGHT = harness.DEFAULT_SIZE
+
+PALETTE = set()
+for k in range(128):
+    PALETTE.add((2 * k, 15 * k // 8, 13 * k // 8))
+
+
+def wait_until(condition, limit, step=0.1):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
+
+
+@unittest.skipUnless(SCR and HELPER, "MORL_SCR and MORL_TEST_HELPER name the programs under test")
+class MorlScr(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.env = harness.setup()
+
+    def setUp(self):
+        self.started = []
+
+    def tearDown(self):
+        for process in self.started:
+            harness.kill(process)
+
+    def start(self, *args):
+        process = harness.start(SCR, *args, env=self.env)
+        self.started.append(process)
+        return process
+
+    def helper(self, *args, limit=30):
+        return subprocess.run(["wine", HELPER, *args], env=self.env, capture_output=True, text=True,
+                              timeout=limit)
+
+    def plasma_on_screen(self):
+        shot = harness.Screenshot(self.env)
+        samples = [(x, y) for x in range(7, WIDTH, 61) for y in range(5, HEIGHT, 53)]
+        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
+
+    def start_saver(self, cursor=(500, 400)):
+        harness.xdotool("mousemove", *cursor, env=self.env)
+        process = self.start("/s")
+        self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
+        time.sleep(0.5)  # let the move that comes with a new window pass
+        return process
+
+    def assertEndsWith(self, process, code, limit=10):
+        self.assertEqual(harness.finish(process, limit), code)
+
+    def assertStillRuns(self, process, seconds=1.0):
+        time.sleep(seconds)
+        self.assertIsNone(process.poll(), "the saver ended")
+
+    def test_saver_covers_the_screen_with_the_plasma_tiled_four_by_four(self):
+        process = self.start_saver()
+        shot = harness.Screenshot(self.env)
+        tile = WIDTH // 4
+        samples = [(x, y) for x in range(3, WIDTH - tile, 37) for y in range(3, HEIGHT, 41)]
+        same = sum(shot.pixel(x, y) == shot.pixel(x + tile, y) for x, y in samples)
+        # Rings and glyphs cover a few samples; the tiles repeat everywhere else.
+        self.assertGreater(same, 0.9 * len(samples))
+        corners = [(0, 0), (WIDTH - 1, 0), (0, HEIGHT - 1), (WIDTH - 1, HEIGHT - 1)]
+        self.assertGreaterEqual(sum(shot.pixel(x, y) in PALETTE for x, y in corners), 3)
+        self.assertEqual(self.helper("cursor").stdout.strip(), "hidden")
+        harness.xdotool("key", "a", env=self.env)
+        self.assertEndsWith(process, 0)
+
+    def test_saver_keeps_running_on_a_five_pixel_move_and_ends_on_six(self):
+        process = self.start_saver(cursor=(500, 400))
+        harness.xdotool("mousemove", 505, 405, env=self.env)
+        self.assertStillRuns(process)
+        harness.xdotool("mousemove", 495, 395, env=self.env)
+        self.assertStillRuns(process)
+        harness.xdotool("mousemove", 506, 400, env=self.env)
+        self.assertEndsWith(process, 0)
+        self.assertEqual(self.helper("cursor").stdout.strip(), "showing")
+
+    def test_saver_ends_on_a_click_but_not_on_a_press_alone(self):
+        process = self.start_saver()
+        harness.xdotool("mousedown", 1, env=self.env)
+        self.assertStillRuns(process)
+        harness.xdotool("mouseup", 1, env=self.env)
+        self.assertEndsWith(process, 0)
+
+    def test_a_second_instance_in_any_mode_ends_at_once_and_a_later_start_works(self):
+        first = self.start_saver()
+        for args in (["/s"], ["/c"], [], ["/p", "123456"]):
+            second = self.start(*args)
+            self.assertEqual(harness.finish(second, 15), 0, f"second instance {args}")
+            self.assertEqual(harness.visible_windows("Morl Saver", env=self.env), [])
+        self.assertIsNone(first.poll())
+        harness.xdotool("key", "Escape", env=self.env)
+        self.assertEndsWith(first, 0)
+        again = self.start_saver()
+        harness.xdotool("key", "space", env=self.env)
+        self.assertEndsWith(again, 0)
+
+    def test_preview_draws_into_the_host_window_and_ends_soon_after_it_hides(self):
+        host = subprocess.Popen(["wine", HELPER, "host", "100", "100", "152", "112", "3000"], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                start_new_session=True)
+        self.started.append(host)
+        handle = host.stdout.readline().strip()
+        self.assertTrue(handle.isdigit(), handle)
+        preview = self.start("/p", handle)
+
+        def host_shows_plasma():
+            shot = harness.Screenshot(self.env)
+            inside = [(x, y) for x in range(103, 250, 13) for y in range(103, 210, 11)]
+            return sum(shot.pixel(x, y) in PALETTE for x, y in inside) > 0.8 * len(inside)
+
+        self.assertTrue(wait_until(host_shows_plasma, 10), "no plasma in the host window")
+        self.assertEqual(host.stdout.readline().strip(), "hidden")
+        hidden_at = time.monotonic()
+        self.assertEndsWith(preview, 0, limit=10)
+        delay = time.monotonic() - hidden_at
+        print(f"\npreview ended {delay * 1000:.0f} ms after the host hid its window")
+        self.assertLess(delay, 1.5)
+
+    def test_preview_with_a_handle_that_is_not_a_number_reports_and_exits_1(self):
+        for args, shown in ((["/p", "abc"], "'ABC' is not a valid integer value"),
+                            (["/p"], "'' is not a valid integer value")):
+            process = self.start(*args)
+            self.assertTrue(wait_until(lambda: self.helper("text", "Application Error").returncode == 0, 20),
+                            f"no error box for {args}")
+            self.assertIn(shown, self.helper("text", "Application Error").stdout)
+            self.assertIsNone(process.poll(), "the box must hold the process until dismissed")
+            self.helper("press-ok", "Application Error")
+            self.assertEndsWith(process, 1)
+
+    def test_preview_of_a_window_that_does_not_exist_ends_quietly(self):
+        self.assertEqual(harness.finish(self.start("/p", "123456"), 15), 0)
+
+    def test_no_argument_and_c_start_configuration_mode(self):
+        for args in ([], ["/c"], ["/c:1234"]):
+            process = self.start(*args)
+            self.assertTrue(wait_until(lambda: harness.visible_windows("Morl Saver v1.1b", env=self.env), 20),
+                            f"no dialog for {args}")
+            self.assertEqual(self.helper("cursor").stdout.strip(), "showing")  # the saver is not shown
+            self.helper("close", "Morl Saver v1.1b")
+            self.assertEndsWith(process, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""The one harness through which every Windows-side test runs: a Wine prefix of our own, an
+Xvfb display of our own, time limits on every run, and helpers to look at and drive the screen.
+
+What Wine on Xvfb without a window manager needs, learnt the hard way:
+- no crash dialog (it would block forever): WineDbg ShowCrashDialog = 0;
+- X11 Driver UseTakeFocus = N and Managed = N, or focus goes to other X clients and hiding a
+  window blocks for 2 s;
+- after `wineserver -p`, one `wine cmd /c exit` with its output discarded before any output is
+  captured: the first Wine process starts services that inherit its standard error;
+- `wine` passes only the low 8 bits of an exit code;
+- message boxes block until dismissed;
+- the first Wine process may deliver one WM_MOUSEMOVE at the unchanged cursor position shortly
+  after a window appears.
+
+Command line: wine_harness.py setup | teardown | run PROGRAM [ARGS...]
+(`run` is the cross-compiling emulator of the Windows presets.)
+"""
+import os
+import signal
+import struct
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+STATE = Path(os.environ.get("MORL_WINE_DIR", ROOT / "build" / "wine"))
+PREFIX = STATE / "prefix"
+DISPLAY_FILE = STATE / "display"
+DEFAULT_SIZE = (1024, 768)
+RUN_LIMIT = 300  # seconds for any one program run through the harness
+
+REGISTRY = r"""REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"UseTakeFocus"="N"
+"Managed"="N"
+"""
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except OSError:
+        return False
+
+
+def _read_display():
+    try:
+        display, pid, width, height = DISPLAY_FILE.read_text().split()
+        return display, int(pid), int(width), int(height)
+    except (OSError, ValueError):
+        return None
+
+
+def ensure_display(size=DEFAULT_SIZE):
+    """Our own Xvfb at the given size; an existing one of that size is reused."""
+    STATE.mkdir(parents=True, exist_ok=True)
+    known = _read_display()
+    if known and _alive(known[1]) and (known[2], known[3]) == tuple(size):
+        return known[0]
+    if known and _alive(known[1]):
+        stop_display()
+    for number in range(91, 140):
+        if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+            continue
+        display = f":{number}"
+        xvfb = subprocess.Popen(
+            ["Xvfb", display, "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-ac"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if Path(f"/tmp/.X11-unix/X{number}").exists():
+                DISPLAY_FILE.write_text(f"{display} {xvfb.pid} {size[0]} {size[1]}\n")
+                return display
+            if xvfb.poll() is not None:
+                break
+            time.sleep(0.1)
+        if xvfb.poll() is None:
+            xvfb.kill()
+    raise RuntimeError("could not start Xvfb")
+
+
+def stop_display():
+    known = _read_display()
+    if known and _alive(known[1]):
+        os.kill(known[1], signal.SIGTERM)
+        for _ in range(50):
+            if not _alive(known[1]):
+                break
+            time.sleep(0.1)
+    DISPLAY_FILE.unlink(missing_ok=True)
+
+
+def environment(size=DEFAULT_SIZE):
+    env = dict(os.environ)
+    env.update({
+        "DISPLAY": ensure_display(size),
+        "WINEPREFIX": str(PREFIX),
+        "WINEDEBUG": "-all",
+        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+    })
+    return env
+
+
+def setup(size=DEFAULT_SIZE):
+    """Display, prefix, settings and a running wineserver; cheap when already done."""
+    env = environment(size)
+    if not (PREFIX / "system.reg").exists():
+        PREFIX.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=180, check=False)
+        registry = STATE / "settings.reg"
+        registry.write_text(REGISTRY)
+        subprocess.run(["wine", "regedit", str(registry)], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60, check=False)
+    # Nothing started here may keep the caller's output open: a test runner reading it would
+    # wait for the persistent server and the services to end.
+    subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=30, check=False)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=False)
+    return env
+
+
+def teardown():
+    """Ends our wineserver (our own prefix only) and our Xvfb."""
+    if PREFIX.exists():
+        env = dict(os.environ, WINEPREFIX=str(PREFIX))
+        subprocess.run(["wineserver", "-k"], env=env, timeout=30, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    stop_display()
+
+
+def start(program, *args, env=None, stdout=subprocess.DEVNULL):
+    """Starts a Windows program under Wine; the caller waits with a time limit."""
+    return subprocess.Popen(["wine", str(program), *map(str, args)], env=env or environment(),
+                            stdout=stdout, stderr=subprocess.DEVNULL, text=True,
+                            start_new_session=True)
+
+
+def finish(process, limit):
+    """The exit code (low 8 bits, as wine passes it) within the limit, or None after killing it."""
+    try:
+        return process.wait(timeout=limit) & 0xFF
+    except subprocess.TimeoutExpired:
+        kill(process)
+        return None
+
+
+def kill(process):
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        process.wait(timeout=10)
+
+
+def run(program, *args, limit=60, env=None):
+    return finish(start(program, *args, env=env), limit)
+
+
+def xdotool(*args, env=None, check=False):
+    result = subprocess.run(["xdotool", *map(str, args)], env=env or environment(),
+                            capture_output=True, text=True, timeout=30, check=check)
+    return result.stdout
+
+
+def visible_windows(name, env=None):
+    return xdotool("search", "--onlyvisible", "--name", name, env=env).split()
+
+
+class Screenshot:
+    """The root window of our display, read with xwd."""
+
+    def __init__(self, env=None):
+        data = subprocess.run(["xwd", "-root", "-silent"], env=env or environment(),
+                              capture_output=True, timeout=30, check=True).stdout
+        header = struct.unpack(">25I", data[:100])
+        header_size, byte_order, bits_per_pixel, bytes_per_line = header[0], header[7], header[11], header[12]
+        self.width, self.height = header[4], header[5]
+        masks = header[14:17]
+        ncolors = header[19]
+        if bits_per_pixel not in (24, 32):
+            raise RuntimeError(f"unexpected {bits_per_pixel} bits per pixel")
+        self._bytes = bits_per_pixel // 8
+        self._pixels = data[header_size + 12 * ncolors:]
+        self._stride = bytes_per_line
+        self._endian = "<" if byte_order == 0 else ">"
+        self._shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
+
+    def pixel(self, x, y):
+        start = y * self._stride + self._bytes * x
+        value = int.from_bytes(self._pixels[start:start + self._bytes], "little" if self._endian == "<" else "big")
+        return tuple((value >> shift) & 0xFF for shift in self._shifts)
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[1] == "setup":
+        setup()
+        return 0
+    if len(argv) >= 2 and argv[1] == "teardown":
+        teardown()
+        return 0
+    if len(argv) >= 3 and argv[1] == "run":
+        env = setup()
+        process = subprocess.Popen(["wine", *argv[2:]], env=env, start_new_session=True)
+        code = finish(process, RUN_LIMIT)
+        if code is None:
+            print(f"wine_harness: {argv[2]} ran longer than {RUN_LIMIT} s and was ended", file=sys.stderr)
+            return 124
+        return code
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

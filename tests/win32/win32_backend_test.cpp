@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "forms/application.h"
+#include "forms/win32/gdi_device.h"
+#include "forms/win32/win32_platform.h"
+#include "forms/win32/windows_api.h"
+
+namespace morl {
+namespace {
+
+class Win32Fixture : public ::testing::Test {
+protected:
+    Win32Platform platform{GetModuleHandleW(nullptr)};
+    TApplication application{platform};
+};
+
+using MessageLoop = Win32Fixture;
+
+TEST_F(MessageLoop, FilterSeesQueuedMessagesBeforeTheirHandlersAndCanStopThem) {
+    TForm* form = nullptr;
+    application.CreateForm(form);
+    form->SetBounds(10, 10, 100, 80);
+    std::vector<std::string> log;
+    TTimer& timer = form->AddTimer();
+    timer.SetInterval(10);
+    timer.OnTimer = [&](TObject*) { log.push_back("tick"); };
+    timer.UpdateTimer();
+    bool stop_ticks = false;
+    application.OnMessage = [&](TMsg& msg, bool& handled) {
+        if (msg.message == WM_TIMER) {
+            log.push_back("filter");
+            handled = stop_ticks;
+        }
+    };
+    const DWORD start = GetTickCount();
+    while (log.size() < 2 && GetTickCount() - start < 5000) {
+        application.ProcessMessages();
+        Sleep(5);
+    }
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "filter");
+    EXPECT_EQ(log[1], "tick");
+
+    stop_ticks = true;
+    log.clear();
+    const DWORD again = GetTickCount();
+    while (log.size() < 3 && GetTickCount() - again < 5000) {
+        application.ProcessMessages();
+        Sleep(5);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"filter", "filter", "filter"}));
+}
+
+TEST_F(MessageLoop, ActivationMessagesAreSentStraightToTheWindowNotThroughTheFilter) {
+    TForm* form = nullptr;
+    application.CreateForm(form);
+    form->SetBounds(10, 10, 100, 80);
+    std::vector<std::uint32_t> filtered;
+    application.OnMessage = [&](TMsg& msg, bool&) { filtered.push_back(msg.message); };
+    form->Show();
+    SendMessageW(reinterpret_cast<HWND>(form->Handle()), WM_ACTIVATE, WA_ACTIVE, 0);
+    application.ProcessMessages();
+    for (std::uint32_t message : filtered) {
+        EXPECT_NE(message, static_cast<std::uint32_t>(WM_ACTIVATE));
+        EXPECT_NE(message, static_cast<std::uint32_t>(WM_ACTIVATEAPP));
+        EXPECT_NE(message, static_cast<std::uint32_t>(WM_NCACTIVATE));
+    }
+
+    PostMessageW(reinterpret_cast<HWND>(form->Handle()), WM_KEYDOWN, 'A', 1);
+    application.ProcessMessages();
+    // A posted key passes the filter (and its translation, WM_CHAR, follows it).
+    EXPECT_NE(std::find(filtered.begin(), filtered.end(), static_cast<std::uint32_t>(WM_KEYDOWN)), filtered.end());
+}
+
+TEST_F(MessageLoop, ClosingTheMainWindowEndsRun) {
+    TForm* form = nullptr;
+    application.CreateForm(form);
+    form->SetBounds(10, 10, 100, 80);
+    PostMessageW(reinterpret_cast<HWND>(form->Handle()), WM_CLOSE, 0, 0);
+    application.Run();
+    EXPECT_TRUE(application.Terminated());
+}
+
+// A 32-bit memory surface the device draws on, read back pixel by pixel.
+class MemorySurface : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 64;
+        info.bmiHeader.biHeight = -48;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        surface = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        previous = SelectObject(dc, surface);
+        device.SetDC(dc);
+        device.FillRect(TRect{0, 0, 64, 48}, RgbColor(240, 240, 240));
+    }
+    void TearDown() override {
+        SelectObject(dc, previous);
+        DeleteObject(surface);
+        DeleteDC(dc);
+    }
+    TColor Pixel(int x, int y) {
+        GdiFlush();
+        return static_cast<TColor>(GetPixel(dc, x, y));
+    }
+    HDC dc = nullptr;
+    HBITMAP surface = nullptr;
+    HGDIOBJ previous = nullptr;
+    GdiDevice device;
+};
+
+using GdiCanvas = MemorySurface;
+
+TEST_F(GdiCanvas, BitmapRowsArePaddedAndDrawnTopDownAtTheirSize) {
+    TBitmap bitmap;
+    bitmap.SetSize(3, 2);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    EXPECT_EQ(bitmap.Stride(), 12u);  // 9 bytes of pixels, padded to 4
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            std::uint8_t* p = bitmap.ScanLine(row) + 3 * column;
+            p[0] = static_cast<std::uint8_t>(10 * column);  // blue
+            p[1] = static_cast<std::uint8_t>(100 + row);    // green
+            p[2] = 200;                                     // red
+        }
+    }
+    device.Draw(5, 7, bitmap);
+    EXPECT_EQ(Pixel(5, 7), RgbColor(200, 100, 0));
+    EXPECT_EQ(Pixel(7, 7), RgbColor(200, 100, 20));
+    EXPECT_EQ(Pixel(7, 8), RgbColor(200, 101, 20));
+    EXPECT_EQ(Pixel(8, 7), RgbColor(240, 240, 240));
+    EXPECT_EQ(Pixel(5, 9), RgbColor(240, 240, 240));
+
+    // A change of the pixels shows at the next draw.
+    bitmap.ScanLine(0)[2] = 50;
+    device.Draw(5, 7, bitmap);
+    EXPECT_EQ(Pixel(5, 7), RgbColor(50, 100, 0));
+}
+
+TEST_F(GdiCanvas, EllipseIsOutlinedWithThePenAndFilledOnlyWithASolidBrush) {
+    TPen pen;
+    pen.Color = RgbColor(255, 0, 0);
+    TBrush brush;
+    brush.Style = TBrushStyle::bsClear;
+    device.Ellipse(TRect{10, 10, 40, 40}, pen, brush);
+    EXPECT_EQ(Pixel(25, 25), RgbColor(240, 240, 240));
+    EXPECT_EQ(Pixel(10, 25), RgbColor(255, 0, 0));
+    EXPECT_EQ(Pixel(9, 25), RgbColor(240, 240, 240));
+
+    brush.Style = TBrushStyle::bsSolid;
+    brush.Color = RgbColor(0, 0, 255);
+    device.Ellipse(TRect{10, 10, 40, 40}, pen, brush);
+    EXPECT_EQ(Pixel(25, 25), RgbColor(0, 0, 255));
+}
+
+TEST_F(GdiCanvas, TextOutWithAClearBrushLeavesTheBackgroundAndUsesPointSizes) {
+    TFont font;
+    font.Name = "Arial";
+    font.Size = 24;
+    font.Style.Bold = true;
+    font.Color = RgbColor(0, 0, 0);
+    TBrush brush;
+    brush.Style = TBrushStyle::bsClear;
+    device.TextOut(2, 4, "B", font, brush);
+    int black = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const TColor pixel = Pixel(x, y);
+            if (pixel == RgbColor(0, 0, 0)) ++black;
+            if (y < 4) {
+                EXPECT_EQ(pixel, RgbColor(240, 240, 240)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(black, 40);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    EXPECT_GE(device.TextExtent("B", font).y, MulDiv(24, dpi, 72));
+}
+
+}  // namespace
+}  // namespace morl
