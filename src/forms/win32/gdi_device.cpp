@@ -73,7 +73,7 @@ void GdiDevice::UploadBitmap(const TBitmap& bitmap) {
         info.bmiHeader.biWidth = bitmap.Width();
         info.bmiHeader.biHeight = -bitmap.Height();  // top-down, as TBitmap keeps its rows
         info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biBitCount = 32;  // the format of window surfaces: blits become plain copies
         info.bmiHeader.biCompression = BI_RGB;
         section_ = CreateDIBSection(memory_dc_, &info, DIB_RGB_COLORS, &section_bits_, nullptr, 0);
         previous_section_ = SelectObject(memory_dc_, section_);
@@ -84,8 +84,13 @@ void GdiDevice::UploadBitmap(const TBitmap& bitmap) {
     if (uploaded_ != &bitmap || uploaded_generation_ != bitmap.Generation() ||
         uploaded_version_ != bitmap.ContentVersion()) {
         GdiFlush();
-        // Both sides use the same layout: 24-bit rows padded to 4 bytes, top-down.
-        std::memcpy(section_bits_, bitmap.ScanLine(0), bitmap.SizeInBytes());
+        auto* target = static_cast<std::uint32_t*>(section_bits_);
+        for (std::int32_t row = 0; row < bitmap.Height(); ++row) {
+            const std::uint8_t* pixel = bitmap.ScanLine(row);
+            for (std::int32_t column = 0; column < bitmap.Width(); ++column, pixel += 3) {
+                *target++ = pixel[0] | (std::uint32_t{pixel[1]} << 8) | (std::uint32_t{pixel[2]} << 16);
+            }
+        }
         uploaded_ = &bitmap;
         uploaded_generation_ = bitmap.Generation();
         uploaded_version_ = bitmap.ContentVersion();

@@ -39,8 +39,9 @@ private:
     std::map<TColor, HBRUSH> brushes_;
     std::map<std::tuple<std::string, std::int32_t, bool, bool, bool, bool>, HFONT> fonts_;
 
-    // One device-independent bitmap in a memory DC holds the last bitmap drawn; it is filled
-    // again only when that bitmap changed, so the 16 tiles of a frame cost one copy.
+    // One device-independent bitmap in a memory DC holds the last bitmap drawn, converted to
+    // 32 bits per pixel; it is filled again only when that bitmap changed, so the 16 tiles of a
+    // frame cost one conversion and 16 plain copies.
     HDC memory_dc_ = nullptr;
     HBITMAP section_ = nullptr;
     HGDIOBJ previous_section_ = nullptr;

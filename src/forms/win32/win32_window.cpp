@@ -38,11 +38,11 @@ void Win32Window::Show(TWindowState state) {
     if (state == TWindowState::wsMaximized) {
         // A borderless window covers the whole primary screen from (0, 0); WM_GETMINMAXINFO
         // gives a maximised one exactly that rectangle.
-        ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
         if (form_.BorderStyle == TBorderStyle::bsNone) {
             SetWindowPos(hwnd_, HWND_TOP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                         SWP_SHOWWINDOW);
+                         SWP_NOACTIVATE);
         }
+        ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
     } else {
         ShowWindow(hwnd_, state == TWindowState::wsMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
     }

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""CPU share of one core used by morl.scr (saver mode) and by the X server, under Wine and
+Xvfb, over 20 seconds at 1024x768 and at 1920x1080. Figures for comparison only.
+
+Usage: bench/saver_cpu.py [path/to/morl.scr]   (default: the windows-cross build)"""
+import os
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+import wine_harness as harness  # noqa: E402
+
+SECONDS = 20
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system time of a process so far."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def measure(scr, size):
+    harness.teardown()
+    env = harness.setup(size)
+    xvfb_pid = harness._read_display()[1]
+    harness.xdotool("mousemove", 10, 10, env=env)
+    saver = harness.start(scr, "/s", env=env)
+    time.sleep(3)  # start-up is not part of the steady state
+    if saver.poll() is not None:
+        raise RuntimeError("the saver ended early")
+    saver_start, x_start, wall_start = cpu_seconds(saver.pid), cpu_seconds(xvfb_pid), time.monotonic()
+    time.sleep(SECONDS)
+    saver_end, x_end, wall_end = cpu_seconds(saver.pid), cpu_seconds(xvfb_pid), time.monotonic()
+    harness.kill(saver)
+    wall = wall_end - wall_start
+    return 100 * (saver_end - saver_start) / wall, 100 * (x_end - x_start) / wall
+
+
+def main():
+    scr = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "windows-cross" / "src" / "morl" / "morl.scr"
+    if not scr.exists():
+        print(f"{scr} is missing: build the windows-cross preset first", file=sys.stderr)
+        return 2
+    print(f"{'screen':>10} {'saver % of a core':>18} {'X server % of a core':>21}")
+    try:
+        for size in ((1024, 768), (1920, 1080)):
+            saver, xserver = measure(scr, size)
+            print(f"{size[0]:>5}x{size[1]:<4} {saver:>18.1f} {xserver:>21.1f}", flush=True)
+    finally:
+        harness.teardown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
