@@ -47,6 +47,9 @@ public:
                          const TBrush& brush) = 0;
     virtual void FillRect(const TRect& rect, TColor color) = 0;
     virtual TPoint TextExtent(const std::string& text, const TFont& font) = 0;
+    // Text drawn like TextOut but clipped to a rectangle.
+    virtual void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
+                          const TFont& font, const TBrush& brush) = 0;
 };
 
 // A drawing surface with its pen, brush and font, as the handlers see it. Drawing on a canvas
@@ -65,6 +68,9 @@ public:
     }
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
         if (device_) device_->TextOut(x, y, text, Font, Brush);
+    }
+    void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text) {
+        if (device_) device_->TextRect(clip, x, y, text, Font, Brush);
     }
     void FillRect(const TRect& rect) {
         if (device_) device_->FillRect(rect, Brush.Color);

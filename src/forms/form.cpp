@@ -38,7 +38,9 @@ void TForm::SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_w
 }
 
 void TForm::SetClientSize(std::int32_t client_width, std::int32_t client_height) {
-    SetBounds(left_, top_, client_width, client_height);
+    client_width_ = client_width;
+    client_height_ = client_height;
+    if (native_) native_->SetClientSize(client_width, client_height);
 }
 
 void TForm::CreateHandle() {
@@ -48,6 +50,7 @@ void TForm::CreateHandle() {
     native_->SetBounds(left_, top_, client_width_, client_height_);
     Canvas.SetDevice(&native_->Device());
     for (auto& timer : timers_) timer->UpdateTimer();
+    for (auto& memo : memos_) memo->CreateHandle();
 }
 
 WindowHandle TForm::Handle() const { return native_ ? native_->Handle() : 0; }
@@ -86,6 +89,10 @@ void TForm::Invalidate() {
     if (native_) native_->Invalidate();
 }
 
+void TForm::InvalidateRect(const TRect& rect) {
+    if (native_) native_->InvalidateRect(rect);
+}
+
 TTimer& TForm::AddTimer() {
     timers_.push_back(std::make_unique<TTimer>(*this, static_cast<std::uint32_t>(timers_.size() + 1)));
     return *timers_.back();
@@ -94,6 +101,25 @@ TTimer& TForm::AddTimer() {
 TLabel& TForm::AddLabel() {
     labels_.push_back(std::make_unique<TLabel>(*this));
     return *labels_.back();
+}
+
+TMemo& TForm::AddMemo() {
+    memos_.push_back(std::make_unique<TMemo>(*this));
+    memos_.back()->CreateHandle();
+    return *memos_.back();
+}
+
+TMemo* TForm::MemoAt(TPoint point) const {
+    for (const auto& memo : memos_) {
+        if (TRect{memo->Left, memo->Top, memo->Left + memo->Width, memo->Top + memo->Height}.Contains(point)) {
+            return memo.get();
+        }
+    }
+    return nullptr;
+}
+
+void TForm::Activated() {
+    if (ActiveControl && ActiveControl->Native()) ActiveControl->Native()->SetFocus();
 }
 
 TLabel* TForm::LabelAt(TPoint point) const {
@@ -115,7 +141,9 @@ bool TForm::WndProc(const TMsg& msg) {
     bool handled = true;
     application_.Guard([&] {
         switch (msg.message) {
-            case wm::Paint: PaintWindow(); break;
+            case wm::Paint:
+                if (native_) PaintWindow(native_->Device());
+                break;
             case wm::Timer: TimerTick(msg); break;
             case wm::MouseMove: MouseMove(msg); break;
             case wm::LButtonDown: ButtonDown(msg); break;
@@ -127,11 +155,14 @@ bool TForm::WndProc(const TMsg& msg) {
     return handled;
 }
 
-void TForm::PaintWindow() {
+void TForm::PaintWindow(CanvasDevice& device) {
     if (!native_) return;
-    CanvasDevice& device = native_->Device();
     device.FillRect(native_->ClientRect(), application_.GetPlatform().ColorToRGB(Color));
-    if (OnPaint) OnPaint(this);
+    // OnPaint draws on the form's canvas, pointed at the painting device meanwhile.
+    CanvasDevice* window_device = Canvas.Device();
+    Canvas.SetDevice(&device);
+    if (OnPaint) application_.Guard([&] { OnPaint(this); });
+    Canvas.SetDevice(window_device);
     // Labels paint with their own settings; the form's canvas keeps what the handlers set.
     TCanvas label_canvas;
     label_canvas.SetDevice(&device);
@@ -151,6 +182,10 @@ void TForm::MouseMove(const TMsg& msg) {
     const TPoint point = MousePoint(msg);
     TShiftState shift;
     shift.Left = pressed_ != nullptr;
+    if (TMemo* memo = MemoAt(point)) {
+        if (memo->OnMouseMove) memo->OnMouseMove(memo, shift, point.x - memo->Left, point.y - memo->Top);
+        return;
+    }
     if (TLabel* label = LabelAt(point)) {
         if (label->OnMouseMove) label->OnMouseMove(label, shift, point.x - label->Left, point.y - label->Top);
         return;

@@ -7,6 +7,7 @@
 #include "forms/canvas.h"
 #include "forms/events.h"
 #include "forms/label.h"
+#include "forms/memo.h"
 #include "forms/platform.h"
 #include "forms/timer.h"
 
@@ -59,9 +60,13 @@ public:
     // Runs OnClose; the main window then ends the application, any other window hides.
     void Close();
     void Invalidate();
+    void InvalidateRect(const TRect& rect);
 
     TTimer& AddTimer();
     TLabel& AddLabel();
+    TMemo& AddMemo();
+    // The control that takes the keyboard focus whenever the window is activated.
+    TMemo* ActiveControl = nullptr;
     const std::vector<std::unique_ptr<TLabel>>& Labels() const { return labels_; }
     // The topmost visible label under a client point: the last created one wins.
     TLabel* LabelAt(TPoint point) const;
@@ -74,8 +79,14 @@ public:
     TApplication& Application() const { return application_; }
     // Handles one message; false when the backend should apply its default handling.
     bool WndProc(const TMsg& msg);
-    // Erases the background, runs OnPaint, then paints the labels in creation order.
-    void PaintWindow();
+    // Erases the background, runs OnPaint, then paints the labels in creation order, all on
+    // the given device (the window's own, or a backend's back buffer).
+    void PaintWindow(CanvasDevice& device);
+    // The window became the active one: the active control gets the focus.
+    void Activated();
+    const std::vector<std::unique_ptr<TMemo>>& Memos() const { return memos_; }
+    // The memo whose bounds hold a client point, if any: memos lie above the labels.
+    TMemo* MemoAt(TPoint point) const;
     void SetNativeTimer(std::uint32_t id, std::uint32_t interval_ms);
     void KillNativeTimer(std::uint32_t id);
 
@@ -95,6 +106,7 @@ private:
     bool visible_ = false;
     std::vector<std::unique_ptr<TTimer>> timers_;
     std::vector<std::unique_ptr<TLabel>> labels_;
+    std::vector<std::unique_ptr<TMemo>> memos_;
     // The control the left button went down on (nullptr: none; the form itself: this).
     TObject* pressed_ = nullptr;
 };

@@ -10,6 +10,18 @@
 namespace morl {
 
 class TForm;
+class TMemo;
+
+// What a memo asks of its native text box.
+class NativeMemo {
+public:
+    virtual ~NativeMemo() = default;
+    virtual WindowHandle Handle() const = 0;
+    virtual void SetText(const std::string& text) = 0;
+    virtual std::string Text() const = 0;
+    virtual void SetFocus() = 0;
+    virtual bool Focused() const = 0;
+};
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -24,8 +36,13 @@ public:
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width,
                            std::int32_t client_height) = 0;
+    // Resizes the client area, keeping the window's current top-left corner.
+    virtual void SetClientSize(std::int32_t client_width, std::int32_t client_height) = 0;
     virtual TRect ClientRect() const = 0;
     virtual void Invalidate() = 0;
+    virtual void InvalidateRect(const TRect& rect) = 0;
+    // The memo's text box, a child of this window at the memo's bounds, in the memo's font.
+    virtual std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) = 0;
     // Draws on the client area, outside as well as inside painting.
     virtual CanvasDevice& Device() = 0;
     virtual void SetTimer(std::uint32_t id, std::uint32_t interval_ms) = 0;

@@ -8,7 +8,6 @@
 
 namespace morl {
 
-bool SoundOn = false;
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TApplication& application) : TForm(application) {
@@ -38,7 +37,7 @@ void TForm1::FormCreate(TObject*) {
 }
 
 void TForm1::FormShow(TObject*) {
-    // 1. The sound setting is read here, once the setting store exists.
+    LoadSoundSetting();
     // 2. The music file is written here, once the music exists.
     PlasmaBitmap->SetWidth(ScreenW / 4);
     PlasmaBitmap->SetHeight(ScreenH / 4);

@@ -6,11 +6,9 @@
 #include "forms/bitmap.h"
 #include "forms/form.h"
 #include "forms/timer.h"
+#include "morl_cfg/sound_setting.h"  // SoundOn, shared with the dialog
 
 namespace morl {
-
-// The sound setting, program-wide; off until the setting is loaded.
-extern bool SoundOn;
 
 // The saver window: a borderless, maximised window that composes a frame on every tick of its
 // 25 ms timer and closes itself on the first key, click or mouse movement of more than 5 pixels.

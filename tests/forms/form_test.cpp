@@ -80,11 +80,11 @@ TEST_F(Form, ClickNeedsPressAndReleaseOnTheSameControl) {
 TEST_F(Form, PaintErasesThenRunsOnPaintThenPaintsLabelsInCreationOrder) {
     form->Color = RgbColor(1, 2, 3);
     TLabel& first = form->AddLabel();
-    first.Caption = "one";
+    first.SetCaption("one");
     first.Left = 1, first.Top = 1, first.Width = 30, first.Height = 10;
     first.Color = RgbColor(9, 9, 9);
     TLabel& second = form->AddLabel();
-    second.Caption = "two";
+    second.SetCaption("two");
     second.Transparent = true;
     form->OnPaint = [&](TObject*) { form->Canvas.TextOut(0, 0, "painted"); };
 

@@ -1,12 +1,15 @@
 #include "render_options.h"
 
+#include <algorithm>
+
 #include "rtl/str_to_int.h"
 
 namespace morl {
 
 const char* const RenderUsage =
     "usage: morl-render --screen WxH [--ticks N] [--trace] [--plasma FILE.ppm] [--png FILE.png]\n"
-    "       morl-render --preview WxH [--ticks N] [--plasma FILE.ppm]\n";
+    "       morl-render --preview WxH [--ticks N] [--plasma FILE.ppm]\n"
+    "       morl-render --dialog FILE.png [--unfolded]\n";
 
 namespace {
 
@@ -58,16 +61,23 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takes_value = arg == "--screen" || arg == "--preview" || arg == "--ticks" ||
-                                 arg == "--plasma" || arg == "--png";
+        const bool takes_value = arg == "--screen" || arg == "--preview" || arg == "--dialog" ||
+                                 arg == "--ticks" || arg == "--plasma" || arg == "--png";
         if (takes_value && i + 1 >= args.size()) return fail(arg + " needs a value");
         if (arg == "--screen" || arg == "--preview") {
-            if (have_mode) return fail("give either --screen or --preview, once");
+            if (have_mode) return fail("give one of --screen, --preview or --dialog, once");
             have_mode = true;
             options.mode = arg == "--screen" ? RenderOptions::Mode::Screen : RenderOptions::Mode::Preview;
             if (!ParseSize(args[++i], options.width, options.height)) {
                 return fail(arg + " wants a size such as 1024x768, not '" + args[i] + "'");
             }
+        } else if (arg == "--dialog") {
+            if (have_mode) return fail("give one of --screen, --preview or --dialog, once");
+            have_mode = true;
+            options.mode = RenderOptions::Mode::Dialog;
+            options.png_file = args[++i];
+        } else if (arg == "--unfolded") {
+            options.unfolded = true;
         } else if (arg == "--ticks") {
             if (!ParseDecimal(args[++i], options.ticks)) {
                 return fail("--ticks wants a whole number of 0 or more, not '" + args[i] + "'");
@@ -83,7 +93,15 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
         }
     }
 
-    if (!have_mode) return fail("give --screen WxH or --preview WxH");
+    if (!have_mode) return fail("give --screen WxH, --preview WxH or --dialog FILE.png");
+    if (options.mode == RenderOptions::Mode::Dialog) {
+        const bool extra = options.trace || !options.plasma_file.empty() || options.ticks != 1 ||
+                           std::count(args.begin(), args.end(), "--png") > 0 ||
+                           std::count(args.begin(), args.end(), "--ticks") > 0;
+        if (extra) return fail("--dialog takes only --unfolded");
+        return ParsedOptions{options, {}};
+    }
+    if (options.unfolded) return fail("--unfolded goes with --dialog only");
     if (options.mode == RenderOptions::Mode::Preview && (options.trace || !options.png_file.empty())) {
         return fail("--trace and --png go with --screen only");
     }

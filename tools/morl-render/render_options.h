@@ -8,12 +8,13 @@ namespace morl {
 
 // What morl-render was asked to do.
 struct RenderOptions {
-    enum class Mode { Screen, Preview };
+    enum class Mode { Screen, Preview, Dialog };
     Mode mode = Mode::Screen;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t ticks = 1;
     bool trace = false;
+    bool unfolded = false;
     std::string plasma_file;  // empty: not asked for
     std::string png_file;
 };

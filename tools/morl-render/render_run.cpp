@@ -5,6 +5,7 @@
 #include "forms/offscreen/offscreen_window.h"
 #include "image_files.h"
 #include "morl/preview_plasma.h"
+#include "morl_cfg/configscreen.h"
 #include "morl_main/form1.h"
 #include "plasma/plasma_engine.h"
 #include "render_options.h"
@@ -103,6 +104,28 @@ int RenderPreview(const RenderOptions& options, std::ostream& err) {
     return 0;
 }
 
+// The dialog as configuration mode shows it: created first, the saver window after it.
+int RenderDialog(const RenderOptions& options, std::ostream& err) {
+    OffscreenPlatform platform(1024, 768);
+    platform.on_error_box = [&](const OffscreenPlatform::ErrorBox& box) { err << box.text << '\n'; };
+    TApplication application(platform);
+    application.Initialize();
+    application.CreateForm(configscreen);
+    application.CreateForm(Form1);
+    configscreen->Show();
+    application.ProcessMessages();
+    if (options.unfolded) {
+        configscreen->Label45Click(configscreen->Label45);
+        application.ProcessMessages();
+    }
+    const OffscreenWindow* window = platform.FindWindow(configscreen->Handle());
+    if (std::string problem = WritePng(window->Surface(), options.png_file); !problem.empty()) {
+        err << "morl-render: " << problem << '\n';
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunMorlRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -112,8 +135,12 @@ int RunMorlRender(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
     }
     const RenderOptions& options = *parsed.options;
-    return options.mode == RenderOptions::Mode::Screen ? RenderScreen(options, out, err)
-                                                       : RenderPreview(options, err);
+    switch (options.mode) {
+        case RenderOptions::Mode::Screen: return RenderScreen(options, out, err);
+        case RenderOptions::Mode::Preview: return RenderPreview(options, err);
+        case RenderOptions::Mode::Dialog: return RenderDialog(options, err);
+    }
+    return 2;
 }
 
 }  // namespace morl

@@ -84,6 +84,23 @@ void CairoDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& tex
     trace_.Record({DrawCall::Kind::Text, window_, TRect{x, y, x, y}, font.Color, font.Size, text});
     if (!surface_) return;
     cairo_t* cr = cairo_create(surface_);
+    DrawText(cr, x, y, text, font, brush);
+    cairo_destroy(cr);
+}
+
+void CairoDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
+                           const TFont& font, const TBrush& brush) {
+    trace_.Record({DrawCall::Kind::Text, window_, TRect{x, y, x, y}, font.Color, font.Size, text});
+    if (!surface_ || clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
+    cairo_t* cr = cairo_create(surface_);
+    cairo_rectangle(cr, clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top);
+    cairo_clip(cr);
+    DrawText(cr, x, y, text, font, brush);
+    cairo_destroy(cr);
+}
+
+void CairoDevice::DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                           const TBrush& brush) {
     SelectFont(cr, font);
     cairo_font_extents_t font_extents;
     cairo_font_extents(cr, &font_extents);
@@ -97,7 +114,6 @@ void CairoDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& tex
     SetSourceColor(cr, font.Color);
     cairo_move_to(cr, x, y + std::round(font_extents.ascent));
     cairo_show_text(cr, text.c_str());
-    cairo_destroy(cr);
 }
 
 void CairoDevice::FillRect(const TRect& rect, TColor color) {

@@ -29,8 +29,12 @@ public:
                  const TBrush& brush) override;
     void FillRect(const TRect& rect, TColor color) override;
     TPoint TextExtent(const std::string& text, const TFont& font) override;
+    void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                  const TBrush& brush) override;
 
 private:
+    void DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                  const TBrush& brush);
     void SetSourceColor(cairo_t* cr, TColor color) const;
     void SelectFont(cairo_t* cr, const TFont& font) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/form.h"
+#include "forms/offscreen/offscreen_memo.h"
 #include "forms/offscreen/offscreen_window.h"
 
 namespace morl {
@@ -11,7 +12,31 @@ OffscreenPlatform::OffscreenPlatform(std::int32_t screen_width, std::int32_t scr
     : screen_width_(screen_width), screen_height_(screen_height) {}
 
 std::unique_ptr<NativeWindow> OffscreenPlatform::CreateNativeWindow(TForm& form) {
-    return std::make_unique<OffscreenWindow>(*this, form, next_handle_++);
+    return std::make_unique<OffscreenWindow>(*this, form, NewHandle());
+}
+
+OffscreenMemo* OffscreenPlatform::FindMemo(WindowHandle handle) const {
+    const auto found = memos_.find(handle);
+    return found == memos_.end() ? nullptr : found->second;
+}
+
+void OffscreenPlatform::RegisterMemo(OffscreenMemo& memo) { memos_[memo.Handle()] = &memo; }
+
+void OffscreenPlatform::UnregisterMemo(OffscreenMemo& memo) { memos_.erase(memo.Handle()); }
+
+void OffscreenPlatform::Activate(OffscreenWindow& window) {
+    focused_ = window.Handle();
+    window.Form().Activated();
+}
+
+void OffscreenPlatform::PostText(const std::string& text) {
+    for (char ch : text) {
+        TMsg msg;
+        msg.hwnd = focused_;
+        msg.message = wm::Char;
+        msg.wParam = static_cast<unsigned char>(ch);
+        Post(msg);
+    }
 }
 
 void OffscreenPlatform::RegisterWindow(OffscreenWindow& window) { windows_[window.Handle()] = &window; }
@@ -127,7 +152,21 @@ bool OffscreenPlatform::TakeWaitingMessage(TMsg& msg) {
 }
 
 void OffscreenPlatform::Dispatch(const TMsg& msg) {
-    if (OffscreenWindow* window = FindWindow(msg.hwnd)) window->Form().WndProc(msg);
+    if (OffscreenWindow* window = FindWindow(msg.hwnd)) {
+        window->Form().WndProc(msg);
+        // The memos are child windows: they paint over their form.
+        if (msg.message == wm::Paint) {
+            for (const auto& memo : window->Form().Memos()) {
+                if (auto* native = dynamic_cast<OffscreenMemo*>(memo->Native())) native->Paint(window->Device());
+            }
+        }
+    } else if (OffscreenMemo* memo = FindMemo(msg.hwnd)) {
+        if (msg.message == wm::Char) memo->Type(static_cast<std::uint32_t>(msg.wParam));
+        if (msg.message == wm::MouseMove && memo->Memo().OnMouseMove) {
+            const TPoint point = MousePoint(msg);
+            memo->Memo().OnMouseMove(&memo->Memo(), TShiftState{}, point.x, point.y);
+        }
+    }
 }
 
 TColor OffscreenPlatform::ColorToRGB(TColor color) const {

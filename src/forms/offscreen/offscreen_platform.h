@@ -12,6 +12,7 @@
 namespace morl {
 
 class OffscreenWindow;
+class OffscreenMemo;
 
 // A windowing system without a display. Whoever drives it (a test, morl-render) sets the
 // screen and the cursor, posts input, and moves a virtual clock that makes the timers tick;
@@ -41,6 +42,12 @@ public:
 
     DrawingTrace trace;
     std::vector<ErrorBox> error_boxes;
+    // How many times a part of a window was asked to repaint.
+    int invalidations = 0;
+    WindowHandle FocusedHandle() const { return focused_; }
+    OffscreenMemo* FindMemo(WindowHandle handle) const;
+    // Types text into whatever has the keyboard focus, as WM_CHAR messages.
+    void PostText(const std::string& text);
     // Called for every error box as well, so a command-line driver can print it.
     std::function<void(const ErrorBox&)> on_error_box;
 
@@ -59,6 +66,11 @@ public:
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
 
     // For the windows.
+    WindowHandle NewHandle() { return next_handle_++; }
+    void SetFocusedHandle(WindowHandle handle) { focused_ = handle; }
+    void Activate(OffscreenWindow& window);
+    void RegisterMemo(OffscreenMemo& memo);
+    void UnregisterMemo(OffscreenMemo& memo);
     void RegisterWindow(OffscreenWindow& window);
     void UnregisterWindow(OffscreenWindow& window);
     void StartTimer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms);
@@ -83,6 +95,8 @@ private:
     std::uint64_t clock_ms_ = 0;
     std::vector<Timer> timers_;
     std::map<WindowHandle, OffscreenWindow*> windows_;
+    std::map<WindowHandle, OffscreenMemo*> memos_;
+    WindowHandle focused_ = 0;
     WindowHandle next_handle_ = 0x100;
 
     friend class OffscreenWindow;

@@ -1,5 +1,7 @@
 #include "forms/offscreen/offscreen_window.h"
 
+#include "forms/form.h"
+#include "forms/offscreen/offscreen_memo.h"
 #include "forms/offscreen/offscreen_platform.h"
 
 namespace morl {
@@ -20,6 +22,7 @@ void OffscreenWindow::Show(TWindowState state) {
     }
     visible_ = true;
     Invalidate();
+    platform_.Activate(*this);
 }
 
 void OffscreenWindow::Hide() { visible_ = false; }
@@ -42,8 +45,23 @@ void OffscreenWindow::Resize(std::int32_t left, std::int32_t top, std::int32_t w
     Invalidate();
 }
 
+void OffscreenWindow::SetClientSize(std::int32_t client_width, std::int32_t client_height) {
+    normal_width_ = client_width;
+    normal_height_ = client_height;
+    if (!(visible_ && shown_state_ == TWindowState::wsMaximized)) Resize(left_, top_, client_width, client_height);
+}
+
 void OffscreenWindow::Invalidate() {
     if (visible_) platform_.PostPaint(handle_);
+}
+
+void OffscreenWindow::InvalidateRect(const TRect&) {
+    ++platform_.invalidations;
+    Invalidate();
+}
+
+std::unique_ptr<NativeMemo> OffscreenWindow::CreateMemo(TMemo& memo) {
+    return std::make_unique<OffscreenMemo>(platform_, memo);
 }
 
 void OffscreenWindow::SetTimer(std::uint32_t id, std::uint32_t interval_ms) {

@@ -28,8 +28,11 @@ public:
     void Hide() override;
     void SetCaption(const std::string& caption) override { caption_ = caption; }
     void SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width, std::int32_t client_height) override;
+    void SetClientSize(std::int32_t client_width, std::int32_t client_height) override;
     TRect ClientRect() const override { return TRect{0, 0, width_, height_}; }
     void Invalidate() override;
+    void InvalidateRect(const TRect& rect) override;
+    std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
     CanvasDevice& Device() override { return device_; }
     void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
     void KillTimer(std::uint32_t id) override;

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "forms/canvas.h"
+#include "forms/events.h"
+#include "rtl/errors.h"
+
+namespace morl {
+
+class TForm;
+class NativeMemo;
+
+// A file that cannot be opened for reading or writing.
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The multi-line text box: the one control with a native window of its own.
+class TMemo : public TObject {
+public:
+    explicit TMemo(TForm& owner);
+    ~TMemo() override;
+
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    TFont Font;
+    bool WordWrap = true;
+    bool ReadOnly = false;
+    bool VerticalScrollBar = false;
+
+    TMouseMoveEvent OnMouseMove;
+
+    // The memo's lines, as one text with line breaks.
+    class TLines {
+    public:
+        explicit TLines(TMemo& memo) : memo_(memo) {}
+        // Replaces the text with the file's content; "Cannot open file <name>" when it cannot
+        // be opened. The name is used as given, so a bare name is looked for in the current
+        // directory.
+        void LoadFromFile(const std::string& name);
+
+    private:
+        TMemo& memo_;
+    } Lines{*this};
+
+    std::string Text() const;
+    void SetText(const std::string& text);
+    bool Focused() const;
+
+    // For the form and the backends.
+    void CreateHandle();
+    NativeMemo* Native() const { return native_.get(); }
+    TForm& Owner() const { return owner_; }
+
+private:
+    TForm& owner_;
+    std::unique_ptr<NativeMemo> native_;
+    std::string text_;  // kept until the native box exists
+};
+
+}  // namespace morl

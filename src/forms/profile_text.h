@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace morl {
+
+// Reading and editing the text of a Windows profile file ("ini" file): sections in brackets,
+// key=value lines, blanks around names and values trimmed, names matched without regard to
+// case, lines starting with ';' taken as comments, CRLF or LF line ends.
+
+// The value of a key, as the system's profile functions deliver it (one pair of enclosing
+// quotes removed), or nothing when the section or the key is missing.
+std::optional<std::string> FindProfileValue(const std::string& text, const std::string& section,
+                                             const std::string& key);
+
+// The text with the key set to the value: the key's line rewritten where it exists, else
+// the key added at the end of its section, else the section added at the end. Every other
+// line, comment and line end stays exactly as it was.
+std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
+                            const std::string& value);
+
+}  // namespace morl

@@ -1,0 +1,25 @@
+#include "morl_cfg/sound_setting.h"
+
+#include "forms/ini_file.h"
+
+namespace morl {
+
+bool SoundOn = false;
+
+namespace {
+constexpr const char* SettingsFile = "control.ini";
+constexpr const char* Section = "morl";
+constexpr const char* Key = "sound";
+}  // namespace
+
+void LoadSoundSetting() {
+    const TIniFile settings(SettingsFile);
+    SoundOn = settings.ReadString(Section, Key, "on") == "on";
+}
+
+void SaveSoundSetting() {
+    TIniFile settings(SettingsFile);
+    settings.WriteString(Section, Key, SoundOn ? "on" : "off");
+}
+
+}  // namespace morl
