@@ -146,15 +146,6 @@ class MorlScr(unittest.TestCase):
     def test_preview_of_a_window_that_does_not_exist_ends_quietly(self):
         self.assertEqual(harness.finish(self.start("/p", "123456"), 15), 0)
 
-    def test_no_argument_and_c_start_configuration_mode(self):
-        for args in ([], ["/c"], ["/c:1234"]):
-            process = self.start(*args)
-            self.assertTrue(wait_until(lambda: harness.visible_windows("Morl Saver v1.1b", env=self.env), 20),
-                            f"no dialog for {args}")
-            self.assertEqual(self.helper("cursor").stdout.strip(), "showing")  # the saver is not shown
-            self.helper("close", "Morl Saver v1.1b")
-            self.assertEndsWith(process, 0)
-
 
 if __name__ == "__main__":
     unittest.main()

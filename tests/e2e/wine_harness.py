@@ -39,6 +39,9 @@ REGISTRY = r"""REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "UseTakeFocus"="N"
 "Managed"="N"
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"Comic Sans MS"="Comic Neue"
 """
 
 
@@ -115,10 +118,11 @@ def setup(size=DEFAULT_SIZE):
         PREFIX.mkdir(parents=True, exist_ok=True)
         subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=180, check=False)
-        registry = STATE / "settings.reg"
+    registry = STATE / "settings.reg"
+    if not registry.exists() or registry.read_text() != REGISTRY:
         registry.write_text(REGISTRY)
-        subprocess.run(["wine", "regedit", str(registry)], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60, check=False)
+        subprocess.run(["wine", "regedit", str(registry)], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=False)
     # Nothing started here may keep the caller's output open: a test runner reading it would
     # wait for the persistent server and the services to end.
     subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -137,11 +141,16 @@ def teardown():
     stop_display()
 
 
-def start(program, *args, env=None, stdout=subprocess.DEVNULL):
+def start(program, *args, env=None, stdout=subprocess.DEVNULL, cwd=None):
     """Starts a Windows program under Wine; the caller waits with a time limit."""
     return subprocess.Popen(["wine", str(program), *map(str, args)], env=env or environment(),
                             stdout=stdout, stderr=subprocess.DEVNULL, text=True,
-                            start_new_session=True)
+                            start_new_session=True, cwd=cwd)
+
+
+def windows_directory():
+    """The Windows directory of our prefix, where control.ini lives."""
+    return PREFIX / "drive_c" / "windows"
 
 
 def finish(process, limit):

@@ -6,6 +6,8 @@
 //   press-ok CAPTION       presses the default button of that window
 //   close CAPTION          asks the window with that caption to close
 //   cursor                 prints "showing" or "hidden" for the system cursor
+//   rect CAPTION           prints the window's outer left and top, then its client area's
+//                          left and top in screen coordinates
 #include <windows.h>
 
 #include <cstdio>
@@ -87,6 +89,16 @@ int main(int argc, char** argv) {
         HWND window = FindVisible(argv[2]);
         if (!window) return 1;
         PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (command == "rect" && argc == 3) {
+        HWND window = FindVisible(argv[2]);
+        if (!window) return 1;
+        RECT outer{};
+        GetWindowRect(window, &outer);
+        POINT client{0, 0};
+        ClientToScreen(window, &client);
+        std::printf("%ld %ld %ld %ld\n", outer.left, outer.top, client.x, client.y);
         return 0;
     }
     if (command == "cursor") {

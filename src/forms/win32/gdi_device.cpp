@@ -115,6 +115,17 @@ void GdiDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush)
 
 void GdiDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                         const TBrush& brush) {
+    WriteText(nullptr, x, y, text, font, brush);
+}
+
+void GdiDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
+                         const TFont& font, const TBrush& brush) {
+    const RECT area{clip.Left, clip.Top, clip.Right, clip.Bottom};
+    WriteText(&area, x, y, text, font, brush);
+}
+
+void GdiDevice::WriteText(const RECT* clip, std::int32_t x, std::int32_t y, const std::string& text,
+                          const TFont& font, const TBrush& brush) {
     if (!dc_) return;
     HGDIOBJ old_font = SelectObject(dc_, FontFor(font));
     SetTextColor(dc_, ResolveSystemColor(font.Color));
@@ -125,7 +136,7 @@ void GdiDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text,
         SetBkColor(dc_, ResolveSystemColor(brush.Color));
     }
     const std::wstring wide = Widen(text);
-    ::TextOutW(dc_, x, y, wide.c_str(), static_cast<int>(wide.size()));
+    ExtTextOutW(dc_, x, y, clip ? ETO_CLIPPED : 0, clip, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
     SelectObject(dc_, old_font);
 }
 

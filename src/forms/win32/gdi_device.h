@@ -27,8 +27,12 @@ public:
                  const TBrush& brush) override;
     void FillRect(const TRect& rect, TColor color) override;
     TPoint TextExtent(const std::string& text, const TFont& font) override;
+    void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                  const TBrush& brush) override;
 
 private:
+    void WriteText(const RECT* clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                   const TBrush& brush);
     HPEN PenFor(const TPen& pen);
     HBRUSH BrushFor(TColor color);
     HFONT FontFor(const TFont& font);

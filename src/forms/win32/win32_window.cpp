@@ -1,6 +1,9 @@
 #include "forms/win32/win32_window.h"
 
+#include <algorithm>
+
 #include "forms/form.h"
+#include "forms/win32/win32_memo.h"
 #include "forms/win32/win32_platform.h"
 
 namespace morl {
@@ -28,6 +31,11 @@ Win32Window::Win32Window(Win32Platform& platform, TForm& form)
 }
 
 Win32Window::~Win32Window() {
+    if (buffer_dc_) {
+        SelectObject(buffer_dc_, buffer_previous_);
+        DeleteObject(buffer_bitmap_);
+        DeleteDC(buffer_dc_);
+    }
     if (hwnd_) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
@@ -63,6 +71,45 @@ void Win32Window::SetBounds(std::int32_t left, std::int32_t top, std::int32_t cl
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Win32Window::SetClientSize(std::int32_t client_width, std::int32_t client_height) {
+    RECT outer{0, 0, client_width, client_height};
+    AdjustWindowRectEx(&outer, style_, FALSE, ex_style_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::InvalidateRect(const TRect& rect) {
+    const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    ::InvalidateRect(hwnd_, &area, FALSE);
+}
+
+std::unique_ptr<NativeMemo> Win32Window::CreateMemo(TMemo& memo) { return std::make_unique<Win32Memo>(hwnd_, memo); }
+
+void Win32Window::Paint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd_, &paint);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const SIZE size{std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)};
+    if (!buffer_dc_ || size.cx != buffer_size_.cx || size.cy != buffer_size_.cy) {
+        if (buffer_dc_) {
+            SelectObject(buffer_dc_, buffer_previous_);
+            DeleteObject(buffer_bitmap_);
+        } else {
+            buffer_dc_ = CreateCompatibleDC(dc);
+            buffer_device_.SetDC(buffer_dc_);
+        }
+        buffer_bitmap_ = CreateCompatibleBitmap(dc, size.cx, size.cy);
+        buffer_previous_ = SelectObject(buffer_dc_, buffer_bitmap_);
+        buffer_size_ = size;
+    }
+    form_.PaintWindow(buffer_device_);
+    const RECT& area = paint.rcPaint;
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, buffer_dc_, area.left, area.top,
+           SRCCOPY);
+    EndPaint(hwnd_, &paint);
+}
+
 TRect Win32Window::ClientRect() const {
     RECT client{};
     GetClientRect(hwnd_, &client);
@@ -82,13 +129,17 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
 
 LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            BeginPaint(hwnd_, &paint);
-            form_.PaintWindow();
-            EndPaint(hwnd_, &paint);
+        case WM_PAINT:
+            Paint();
             return 0;
-        }
+        case WM_ACTIVATE:
+        case WM_SETFOCUS:
+            // A window with an active control hands it the keyboard focus whenever it is activated.
+            if (form_.ActiveControl && (message == WM_SETFOCUS || LOWORD(wparam) != WA_INACTIVE)) {
+                form_.Activated();
+                return 0;
+            }
+            break;
         case WM_ERASEBKGND:
             return 1;  // painting erases the background itself, without flicker
         case WM_GETMINMAXINFO:

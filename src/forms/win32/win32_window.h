@@ -21,8 +21,11 @@ public:
     void Hide() override;
     void SetCaption(const std::string& caption) override;
     void SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width, std::int32_t client_height) override;
+    void SetClientSize(std::int32_t client_width, std::int32_t client_height) override;
     TRect ClientRect() const override;
-    void Invalidate() override { InvalidateRect(hwnd_, nullptr, FALSE); }
+    void Invalidate() override { ::InvalidateRect(hwnd_, nullptr, FALSE); }
+    void InvalidateRect(const TRect& rect) override;
+    std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
     CanvasDevice& Device() override { return device_; }
     void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override { ::SetTimer(hwnd_, id, interval_ms, nullptr); }
     void KillTimer(std::uint32_t id) override { ::KillTimer(hwnd_, id); }
@@ -31,6 +34,7 @@ public:
 
 private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    void Paint();
 
     Win32Platform& platform_;
     TForm& form_;
@@ -38,6 +42,14 @@ private:
     DWORD style_ = 0;
     DWORD ex_style_ = 0;
     GdiDevice device_;
+
+    // The back buffer painting draws into before one copy to the screen, so a repaint of the
+    // dialog's labels does not flicker.
+    HDC buffer_dc_ = nullptr;
+    HBITMAP buffer_bitmap_ = nullptr;
+    HGDIOBJ buffer_previous_ = nullptr;
+    SIZE buffer_size_{};
+    GdiDevice buffer_device_;
 };
 
 }  // namespace morl

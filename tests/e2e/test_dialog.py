@@ -1,0 +1,156 @@
+"""End-to-end checks of the configuration dialog of morl.scr under Wine and Xvfb."""
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import wine_harness as harness
+from test_morl_scr import HELPER, PALETTE, SCR, wait_until
+
+README = Path(__file__).resolve().parents[2] / "morl.txt"
+TITLE = "Morl Saver v1.1b"
+
+
+def palette_colour(k):
+    k = k if k < 128 else 255 - k
+    return (2 * k, 15 * k // 8, 13 * k // 8)
+
+
+def background_entry(x, y):
+    # Python's round() takes halves to even, as the dialog does.
+    return round(64 * math.sin(math.pi * x / 360) + 64 * math.sin(math.pi * y / 240)) + 64
+
+
+@unittest.skipUnless(SCR and HELPER, "MORL_SCR and MORL_TEST_HELPER name the programs under test")
+class Dialog(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.env = harness.setup()
+
+    def setUp(self):
+        self.started = []
+        self.work = Path(tempfile.mkdtemp(prefix="morl-dialog-"))
+        shutil.copy(README, self.work / "morl.txt")
+        self.ini = harness.windows_directory() / "control.ini"
+        self.ini.unlink(missing_ok=True)
+
+    def tearDown(self):
+        for process in self.started:
+            harness.kill(process)
+        subprocess.run(["chattr", "-i", str(self.ini)], capture_output=True, check=False)
+        self.ini.unlink(missing_ok=True)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start(self, *args):
+        process = harness.start(SCR, *args, env=self.env, cwd=self.work)
+        self.started.append(process)
+        return process
+
+    def helper(self, *args):
+        return subprocess.run(["wine", HELPER, *args], env=self.env, capture_output=True, text=True, timeout=30)
+
+    def dialog_visible(self):
+        return bool(harness.visible_windows(TITLE, env=self.env))
+
+    def open_dialog(self, *args):
+        process = self.start(*args)
+        self.assertTrue(wait_until(self.dialog_visible, 20), "the dialog never appeared")
+        outer_left, outer_top, client_left, client_top = map(int, self.helper("rect", TITLE).stdout.split())
+        self.client = (client_left, client_top)
+        time.sleep(0.5)
+        return process, (outer_left, outer_top)
+
+    def click(self, x, y):
+        harness.xdotool("mousemove", self.client[0] + x, self.client[1] + y, "click", "1", env=self.env)
+        time.sleep(0.3)
+
+    def client_pixel(self, shot, x, y):
+        return shot.pixel(self.client[0] + x, self.client[1] + y)
+
+    def box_text(self, caption="Morl"):
+        result = self.helper("text", caption)
+        return result.stdout if result.returncode == 0 else None
+
+    def test_dialog_opens_at_its_place_over_the_plasma_coloured_background(self):
+        for args in ([], ["/c"]):
+            process, outer = self.open_dialog(*args)
+            self.assertEqual(outer, (288, 167), f"dialog position for {args}")
+            shot = harness.Screenshot(self.env)
+            for x, y in ((5, 235), (355, 5), (5, 120), (180, 230), (350, 150)):
+                self.assertEqual(self.client_pixel(shot, x, y), palette_colour(background_entry(x, y)), (x, y))
+            self.helper("close", TITLE)
+            self.assertEqual(harness.finish(process, 10), 0)
+
+    def test_sound_caption_flips_and_ok_writes_control_ini(self):
+        process, _ = self.open_dialog()
+        area = [(x, y) for x in range(110, 250, 3) for y in range(158, 184, 3)]
+        before = [self.client_pixel(harness.Screenshot(self.env), x, y) for x, y in area]
+        self.click(180, 170)
+        harness.xdotool("mousemove", self.client[0] + 5, self.client[1] + 235, env=self.env)
+        time.sleep(0.3)
+        after = [self.client_pixel(harness.Screenshot(self.env), x, y) for x, y in area]
+        self.assertNotEqual(before, after, "the Sound caption did not change")
+        self.click(280, 210)  # OK
+        self.assertEqual(harness.finish(process, 10), 0)
+        text = self.ini.read_text(errors="replace").lower()
+        self.assertIn("[morl]", text)
+        self.assertIn("sound=off", text.replace(" ", ""))
+
+    def test_test_shows_the_saver_over_the_dialog_and_the_dialog_survives(self):
+        process, _ = self.open_dialog()
+        self.click(80, 210)  # Test
+
+        def plasma_everywhere():
+            shot = harness.Screenshot(self.env)
+            samples = [(x, y) for x in range(7, 1024, 61) for y in range(5, 768, 53)]
+            return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
+
+        self.assertTrue(wait_until(plasma_everywhere, 15), "the saver did not cover the screen")
+        self.assertEqual(self.helper("cursor").stdout.strip(), "hidden")
+        time.sleep(0.5)
+        harness.xdotool("mousemove_relative", "--", 6, 0, env=self.env)
+        self.assertTrue(wait_until(lambda: self.helper("cursor").stdout.strip() == "showing", 10))
+        self.assertTrue(self.dialog_visible())
+        self.assertIsNone(process.poll())
+        self.click(180, 210)  # Cancel
+        self.assertEqual(harness.finish(process, 10), 0)
+        self.assertIn("sound=on", self.ini.read_text(errors="replace").replace(" ", ""))
+
+    def test_a_missing_readme_gives_one_error_box_before_the_dialog(self):
+        (self.work / "morl.txt").unlink()
+        process = self.start()
+        self.assertTrue(wait_until(lambda: self.box_text() is not None, 20), "no error box")
+        self.assertIn("Cannot open file morl.txt.", self.box_text())
+        self.assertFalse(self.dialog_visible())
+        self.helper("press-ok", "Morl")
+        self.assertTrue(wait_until(self.dialog_visible, 10))
+        time.sleep(1.5)
+        self.assertIsNone(self.box_text(), "a second error box")
+        self.helper("close", TITLE)
+        self.assertEqual(harness.finish(process, 10), 0)
+
+    def test_an_unwritable_control_ini_gives_the_error_and_the_dialog_stays(self):
+        self.ini.write_bytes(b"[morl]\r\nsound=on\r\n")
+        if subprocess.run(["chattr", "+i", str(self.ini)], capture_output=True).returncode != 0:
+            self.skipTest("cannot make control.ini immutable here")
+        process, _ = self.open_dialog()
+        self.click(180, 170)  # Sound off
+        self.click(280, 210)  # OK
+        self.assertTrue(wait_until(lambda: self.box_text() is not None, 10), "no error box")
+        self.assertIn("Unable to write to control.ini.", self.box_text())
+        self.helper("press-ok", "Morl")
+        time.sleep(0.5)
+        self.assertTrue(self.dialog_visible())
+        self.assertIsNone(process.poll())
+        self.assertEqual(self.ini.read_bytes(), b"[morl]\r\nsound=on\r\n")
+        subprocess.run(["chattr", "-i", str(self.ini)], check=False)
+        self.helper("close", TITLE)
+        self.assertEqual(harness.finish(process, 10), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
