@@ -109,6 +109,11 @@ TMemo& TForm::AddMemo() {
     return *memos_.back();
 }
 
+TMediaPlayer& TForm::AddMediaPlayer() {
+    players_.push_back(std::make_unique<TMediaPlayer>(*this));
+    return *players_.back();
+}
+
 TMemo* TForm::MemoAt(TPoint point) const {
     for (const auto& memo : memos_) {
         if (TRect{memo->Left, memo->Top, memo->Left + memo->Width, memo->Top + memo->Height}.Contains(point)) {

@@ -7,6 +7,7 @@
 #include "forms/canvas.h"
 #include "forms/events.h"
 #include "forms/label.h"
+#include "forms/media_player.h"
 #include "forms/memo.h"
 #include "forms/platform.h"
 #include "forms/timer.h"
@@ -65,6 +66,7 @@ public:
     TTimer& AddTimer();
     TLabel& AddLabel();
     TMemo& AddMemo();
+    TMediaPlayer& AddMediaPlayer();
     // The control that takes the keyboard focus whenever the window is activated.
     TMemo* ActiveControl = nullptr;
     const std::vector<std::unique_ptr<TLabel>>& Labels() const { return labels_; }
@@ -107,6 +109,7 @@ private:
     std::vector<std::unique_ptr<TTimer>> timers_;
     std::vector<std::unique_ptr<TLabel>> labels_;
     std::vector<std::unique_ptr<TMemo>> memos_;
+    std::vector<std::unique_ptr<TMediaPlayer>> players_;
     // The control the left button went down on (nullptr: none; the form itself: this).
     TObject* pressed_ = nullptr;
 };

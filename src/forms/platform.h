@@ -11,6 +11,8 @@ namespace morl {
 
 class TForm;
 class TMemo;
+class TMediaPlayer;
+class MciDevice;
 
 // What a memo asks of its native text box.
 class NativeMemo {
@@ -72,6 +74,9 @@ public:
     virtual std::int32_t ShowCursor(bool show) = 0;
     virtual TColor ColorToRGB(TColor color) const = 0;
     virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+    // The media device behind a player; its notifications reach the player through the
+    // message loop.
+    virtual std::unique_ptr<MciDevice> CreateMciDevice(TMediaPlayer& player) = 0;
 };
 
 }  // namespace morl

@@ -23,6 +23,16 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     Timer1->SetEnabled(false);
     Timer1->SetInterval(25);
     Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
+
+    muziek = &AddMediaPlayer();
+    muziek->Visible = false;
+    muziek->OnNotify = [this](TObject* Sender) { muziekNotify(Sender); };
+}
+
+TForm1::~TForm1() {
+    // Releasing the player closes its device; a music file it held can go now.
+    muziek->Close();
+    RetryMusicFileDelete();
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -38,7 +48,7 @@ void TForm1::FormCreate(TObject*) {
 
 void TForm1::FormShow(TObject*) {
     LoadSoundSetting();
-    // 2. The music file is written here, once the music exists.
+    WriteMusicFile();
     PlasmaBitmap->SetWidth(ScreenW / 4);
     PlasmaBitmap->SetHeight(ScreenH / 4);
     PlasmaBitmap->SetPixelFormat(TPixelFormat::pf24bit);
@@ -47,7 +57,7 @@ void TForm1::FormShow(TObject*) {
     RingPhase = 8;
     Random(ScreenH / 3);  // only advances the generator, shifting every later draw
     RingStep = 2;
-    // 7. The music is opened here, once the player exists.
+    OpenMusic();
     StartCursor = GetCursorPos();
     Application().OnMessage = [this](TMsg& Msg, bool& Handled) { AppMessage(Msg, Handled); };
     ShowCursor(false);
@@ -55,7 +65,7 @@ void TForm1::FormShow(TObject*) {
 }
 
 void TForm1::FormHide(TObject*) {
-    // 1. The music is stopped here, once the player exists.
+    StopMusic();
     Application().OnMessage = nullptr;
     Timer1->SetEnabled(false);
     ShowCursor(true);
@@ -83,7 +93,7 @@ void TForm1::AppMessage(TMsg& Msg, bool&) {
 }
 
 void TForm1::Timer1Timer(TObject*) {
-    // 1. The music is kept playing here, once the player exists.
+    KeepMusicPlaying();
     Plasma.RenderPlasmaFrame(*PlasmaBitmap);
     DrawTiles();
     DrawRings();

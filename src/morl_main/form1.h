@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "forms/application.h"
 #include "forms/bitmap.h"
 #include "forms/form.h"
+#include "forms/media_player.h"
 #include "forms/timer.h"
 #include "morl_cfg/sound_setting.h"  // SoundOn, shared with the dialog
 
@@ -15,15 +17,18 @@ namespace morl {
 class TForm1 : public TForm {
 public:
     explicit TForm1(TApplication& application);
+    ~TForm1() override;
     std::string ClassName() const override { return "TForm1"; }
 
     TTimer* Timer1 = nullptr;
+    TMediaPlayer* muziek = nullptr;
 
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
     void FormHide(TObject* Sender);
     void FormClick(TObject* Sender);
     void Timer1Timer(TObject* Sender);
+    void muziekNotify(TObject* Sender);
     // Installed as the application's message filter while the window runs.
     void AppMessage(TMsg& Msg, bool& Handled);
 
@@ -35,7 +40,20 @@ public:
     std::int32_t RingPhase = 0;
     std::int32_t RingStep = 0;
 
+    // The music: written to a temporary file at every show, opened from it, and the file
+    // deleted at once; kept playing while the window runs.
+    void WriteMusicFile();
+    void OpenMusic();
+    void KeepMusicPlaying();
+    void StopMusic();
+
 private:
+    // Deletes the music file, or, when the open device still holds it, remembers to delete it
+    // as soon as the device lets go.
+    void DeleteMusicFile(const std::string& path);
+    void RetryMusicFileDelete();
+    std::string pending_delete_;
+
     void DrawTiles();
     void DrawRings();
     void DrawGlyphs();

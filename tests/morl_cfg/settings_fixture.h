@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include "scoped_env.h"
 
 namespace morl::testing {
 
@@ -21,13 +24,14 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "work");
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        config_env.emplace("XDG_CONFIG_HOME", (root / "config").string());
         previous_directory = std::filesystem::current_path();
         std::filesystem::current_path(root / "work");
     }
     void TearDown() override {
         std::filesystem::current_path(previous_directory);
         MakeWritable();
+        config_env.reset();
         std::filesystem::remove_all(root);
     }
 
@@ -64,6 +68,7 @@ protected:
     std::filesystem::path root;
     std::filesystem::path previous_directory;
     bool unwritable = false;
+    std::optional<ScopedEnv> config_env;
 };
 
 }  // namespace morl::testing

@@ -1,13 +1,20 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "forms/application.h"
 #include "forms/offscreen/offscreen_platform.h"
 #include "morl_main/form1.h"
 #include "plasma/plasma_engine.h"
 #include "rtl/random.h"
+#include "scoped_env.h"
 
 namespace morl::testing {
 
@@ -18,6 +25,7 @@ protected:
     // With a main window created first, Form1 is a secondary window, as in configuration mode.
     void StartProgram(std::int32_t width, std::int32_t height, bool other_main_window = false) {
         application.reset();
+        UsePrivateFolders();
         RandomState.RandSeed = 0;
         Plasma = PlasmaEngine{};
         SoundOn = false;
@@ -40,7 +48,23 @@ protected:
         platform.reset();
         Form1 = nullptr;
         RandomState.RandSeed = 0;
+        temp_env.reset();
+        config_env.reset();
+        if (!folders.empty()) std::filesystem::remove_all(folders);
+        folders.clear();
     }
+
+    // The music file and the settings of this test alone: tests run side by side.
+    void UsePrivateFolders() {
+        if (!folders.empty()) return;
+        folders = std::filesystem::temp_directory_path() / ("morl-saver-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folders / "temp");
+        temp_env.emplace("TMPDIR", (folders / "temp").string());
+        config_env.emplace("XDG_CONFIG_HOME", (folders / "config").string());
+    }
+    std::filesystem::path folders;
+    std::optional<ScopedEnv> temp_env;
+    std::optional<ScopedEnv> config_env;
 
     std::unique_ptr<OffscreenPlatform> platform;
     TForm* main_window = nullptr;

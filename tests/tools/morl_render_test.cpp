@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "plasma/reference_plasma.h"
 #include "render_run.h"
 #include "rtl/random.h"
+#include "scoped_env.h"
 
 namespace morl {
 namespace {
@@ -44,13 +46,20 @@ protected:
         dir = fs::temp_directory_path() / ("morl-render-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
-        fs::create_directories(dir);
+        fs::create_directories(dir / "temp");
+        // The saver writes its music file and reads its setting: keep both to this test.
+        temp_env.emplace("TMPDIR", (dir / "temp").string());
+        config_env.emplace("XDG_CONFIG_HOME", (dir / "config").string());
     }
     void TearDown() override {
+        temp_env.reset();
+        config_env.reset();
         fs::remove_all(dir);
         RandomState.RandSeed = 0;
     }
     fs::path dir;
+    std::optional<testing::ScopedEnv> temp_env;
+    std::optional<testing::ScopedEnv> config_env;
 };
 
 TEST_F(MorlRender, BadArgumentsGiveOneLineAndExitCode2) {
@@ -184,6 +193,7 @@ TEST_F(MorlRender, AFileThatCannotBeWrittenLeavesNothingBehind) {
     EXPECT_EQ(run.exit_code, 2);
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path());
+    std::erase(left, dir / "temp");
     EXPECT_EQ(left, std::vector<fs::path>{occupied});
     EXPECT_TRUE(fs::is_empty(occupied));
 }

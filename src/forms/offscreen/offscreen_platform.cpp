@@ -160,6 +160,8 @@ void OffscreenPlatform::Dispatch(const TMsg& msg) {
                 if (auto* native = dynamic_cast<OffscreenMemo*>(memo->Native())) native->Paint(window->Device());
             }
         }
+    } else if (auto device = mci_devices_.find(msg.hwnd); device != mci_devices_.end()) {
+        if (msg.message == mci::NotifyMessage) device->second->Player().HandleNotify(static_cast<std::uint32_t>(msg.wParam));
     } else if (OffscreenMemo* memo = FindMemo(msg.hwnd)) {
         if (msg.message == wm::Char) memo->Type(static_cast<std::uint32_t>(msg.wParam));
         if (msg.message == wm::MouseMove && memo->Memo().OnMouseMove) {
@@ -177,6 +179,23 @@ TColor OffscreenPlatform::ColorToRGB(TColor color) const {
         case 5: return RgbColor(255, 255, 255);   // window
         case 8: return RgbColor(0, 0, 0);         // window text
         default: return RgbColor(240, 240, 240);
+    }
+}
+
+std::unique_ptr<MciDevice> OffscreenPlatform::CreateMciDevice(TMediaPlayer& player) {
+    return std::make_unique<ScriptedMciDevice>(*this, player);
+}
+
+void OffscreenPlatform::FinishPiece() {
+    mci.mode = mci::ModeStop;
+    mci.position = mci.length;
+    if (mci.play_pending_notify) {
+        mci.play_pending_notify = false;
+        TMsg msg;
+        msg.hwnd = mci.notify_window;
+        msg.message = mci::NotifyMessage;
+        msg.wParam = mci::NotifySuccessful;
+        Post(msg);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/offscreen/drawing_trace.h"
+#include "forms/offscreen/scripted_mci.h"
 #include "forms/platform.h"
 
 namespace morl {
@@ -42,6 +43,11 @@ public:
 
     DrawingTrace trace;
     std::vector<ErrorBox> error_boxes;
+    // The media device's answers and the log of what it was asked.
+    MciScript mci;
+    // The piece that is playing comes to its end: the device stops at the end and tells the
+    // player that asked to be notified.
+    void FinishPiece();
     // How many times a part of a window was asked to repaint.
     int invalidations = 0;
     WindowHandle FocusedHandle() const { return focused_; }
@@ -64,6 +70,9 @@ public:
     std::int32_t ShowCursor(bool show) override { return cursor_counter_ += show ? 1 : -1; }
     TColor ColorToRGB(TColor color) const override;
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
+    std::unique_ptr<MciDevice> CreateMciDevice(TMediaPlayer& player) override;
+    void RegisterMciDevice(WindowHandle handle, ScriptedMciDevice& device) { mci_devices_[handle] = &device; }
+    void UnregisterMciDevice(WindowHandle handle) { mci_devices_.erase(handle); }
 
     // For the windows.
     WindowHandle NewHandle() { return next_handle_++; }
@@ -96,6 +105,7 @@ private:
     std::vector<Timer> timers_;
     std::map<WindowHandle, OffscreenWindow*> windows_;
     std::map<WindowHandle, OffscreenMemo*> memos_;
+    std::map<WindowHandle, ScriptedMciDevice*> mci_devices_;
     WindowHandle focused_ = 0;
     WindowHandle next_handle_ = 0x100;
 

@@ -1,6 +1,7 @@
 #include "forms/win32/win32_platform.h"
 
 #include "forms/form.h"
+#include "forms/win32/mci_device_win32.h"
 #include "forms/win32/win32_window.h"
 
 namespace morl {
@@ -86,6 +87,10 @@ TPoint Win32Platform::GetCursorPos() const {
     POINT point{};
     ::GetCursorPos(&point);
     return TPoint{point.x, point.y};
+}
+
+std::unique_ptr<MciDevice> Win32Platform::CreateMciDevice(TMediaPlayer& player) {
+    return std::make_unique<Win32MciDevice>(instance_, player);
 }
 
 TColor Win32Platform::ColorToRGB(TColor color) const { return ResolveSystemColor(color); }

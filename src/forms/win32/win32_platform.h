@@ -27,6 +27,7 @@ public:
     std::int32_t ShowCursor(bool show) override { return ::ShowCursor(show ? TRUE : FALSE); }
     TColor ColorToRGB(TColor color) const override;
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
+    std::unique_ptr<MciDevice> CreateMciDevice(TMediaPlayer& player) override;
 
     // The window class of a form class, registered on first use.
     const wchar_t* WindowClassFor(const std::string& class_name);

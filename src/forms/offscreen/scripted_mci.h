@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forms/media_player.h"
+#include "forms/types.h"
+
+namespace morl {
+
+class OffscreenPlatform;
+
+// What the offscreen media device answers, and what it was asked: a test sets the results,
+// plays pieces to their end, and reads the log of commands.
+struct MciScript {
+    std::uint32_t open_result = 0;
+    std::uint32_t status_result = 0;
+    std::uint32_t play_result = 0;
+    std::uint32_t mode = mci::ModeStop;
+    std::uint32_t position = 0;
+    std::uint32_t length = 53000;
+    bool open = false;
+    bool play_pending_notify = false;
+    WindowHandle notify_window = 0;
+    std::vector<std::string> log;
+};
+
+// A media device that follows MciScript: playing sets the mode to play, a play asked to
+// notify is aborted by a stop and superseded by another play, as the system's are.
+class ScriptedMciDevice : public MciDevice {
+public:
+    ScriptedMciDevice(OffscreenPlatform& platform, TMediaPlayer& player);
+    ~ScriptedMciDevice() override;
+
+    std::uint32_t Open(const std::string& element) override;
+    std::uint32_t Close() override;
+    std::uint32_t StatusMode(std::uint32_t& mode) override;
+    std::uint32_t StatusPosition(std::uint32_t& position) override;
+    std::uint32_t StatusLength(std::uint32_t& length) override;
+    std::uint32_t Play(bool notify) override;
+    std::uint32_t SeekToStart() override;
+    std::uint32_t Stop(bool notify) override;
+    std::string ErrorText(std::uint32_t code) override { return "MCI error " + std::to_string(code); }
+
+    TMediaPlayer& Player() const { return player_; }
+
+private:
+    void Notify(std::uint32_t code);
+
+    OffscreenPlatform& platform_;
+    TMediaPlayer& player_;
+    WindowHandle handle_;
+};
+
+}  // namespace morl

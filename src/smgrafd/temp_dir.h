@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace morl {
+
+// The system's temporary directory, normally ending with a directory separator, as the
+// system gives it; the empty string when it gives none.
+std::string GetTempDir();
+
+enum class DeleteResult {
+    Deleted,
+    InUse,   // another handle (such as an open music device) holds the file; try again later
+    Failed,
+};
+
+// Deletes a file, telling a file that is only held open apart from other failures.
+DeleteResult DeleteTempFile(const std::string& path);
+
+}  // namespace morl

@@ -1,0 +1,20 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "smgrafd/temp_dir.h"
+
+namespace morl {
+
+std::string GetTempDir() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string path = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    if (path.back() != '/') path += '/';
+    return path;
+}
+
+DeleteResult DeleteTempFile(const std::string& path) {
+    // Open files can be deleted here: nothing ever holds one against it.
+    return std::remove(path.c_str()) == 0 ? DeleteResult::Deleted : DeleteResult::Failed;
+}
+
+}  // namespace morl

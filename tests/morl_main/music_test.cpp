@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms/application.h"
+#include "forms/offscreen/offscreen_platform.h"
+#include "morl_cfg/settings_fixture.h"
+#include "morl_main/form1.h"
+#include "plasma/plasma_engine.h"
+#include "rtl/random.h"
+
+namespace morl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The saver window with its scripted media device, a private temporary directory and a
+// private control.ini.
+class Music : public testing::SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        temp = root / "temp";
+        fs::create_directories(temp);
+        temp_env.emplace("TMPDIR", temp.string());
+    }
+    void TearDown() override {
+        application.reset();
+        platform.reset();
+        Form1 = nullptr;
+        temp_env.reset();
+        SettingsFixture::TearDown();
+    }
+    // Saver mode (Form1 the main window) or configuration mode (another window first).
+    void Start(const char* sound, bool configuration_mode = false) {
+        WriteSettings(std::string("[morl]\nsound=") + sound + "\n");
+        RandomState.RandSeed = 0;
+        Plasma = PlasmaEngine{};
+        SoundOn = false;
+        platform = std::make_unique<OffscreenPlatform>(640, 480);
+        application = std::make_unique<TApplication>(*platform);
+        if (configuration_mode) application->CreateForm(dialog);
+        application->CreateForm(Form1);
+    }
+    void Show() {
+        Form1->Show();
+        application->ProcessMessages();
+    }
+    void Tick() {
+        platform->AdvanceClock(25);
+        application->ProcessMessages();
+    }
+    void Notify(std::uint32_t code) {
+        TMsg msg;
+        msg.hwnd = platform->mci.notify_window;
+        msg.message = mci::NotifyMessage;
+        msg.wParam = code;
+        platform->Post(msg);
+        application->ProcessMessages();
+    }
+    std::vector<std::string> TakeLog() {
+        std::vector<std::string> log;
+        log.swap(platform->mci.log);
+        return log;
+    }
+    std::string MusicFile() const { return (temp / "tmp.mid").string(); }
+
+    fs::path temp;
+    std::optional<testing::ScopedEnv> temp_env;
+    std::unique_ptr<OffscreenPlatform> platform;
+    std::unique_ptr<TApplication> application;
+    TForm* dialog = nullptr;
+};
+
+TEST_F(Music, SoundOffNeverTouchesThePlayerButStillWritesTestsAndDeletesTheFile) {
+    Start("off");
+    std::ofstream(MusicFile()) << "left over";
+    Show();
+    Tick();
+    Tick();
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_FALSE(fs::exists(MusicFile()));
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+}
+
+TEST_F(Music, SoundOnOpensTheFileDeletesItAndPlaysAtTheFirstTick) {
+    Start("on");
+    Show();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"open " + MusicFile()});
+    EXPECT_FALSE(fs::exists(MusicFile()));
+    Tick();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"status mode", "play notify"}));
+    Tick();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"status mode"});  // playing: nothing more
+}
+
+TEST_F(Music, APieceThatEndsStartsAgainFromTheBeginningAtOnce) {
+    Start("on");
+    Show();
+    Tick();
+    TakeLog();
+    platform->FinishPiece();
+    application->ProcessMessages();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"seek start", "play notify"}));
+}
+
+TEST_F(Music, SupersededAbortedAndFailedNotificationsRestartNothing) {
+    Start("on");
+    Show();
+    Tick();
+    for (std::uint32_t code : {mci::NotifySuperseded, mci::NotifyAborted, mci::NotifyFailure}) {
+        TakeLog();
+        Notify(code);
+        EXPECT_TRUE(TakeLog().empty()) << code;
+    }
+    Notify(mci::NotifySuccessful);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"play notify"});
+}
+
+TEST_F(Music, ATickRestartsAStoppedPlayerOnlyWhenTheModeQuerySucceeded) {
+    Start("on");
+    Show();
+    Tick();
+    platform->mci.mode = mci::ModeStop;
+    platform->mci.status_result = 346;  // the query fails
+    TakeLog();
+    Tick();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"status mode"});
+    platform->mci.status_result = 0;
+    Tick();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"status mode", "play notify"}));
+}
+
+TEST_F(Music, HidingStopsTheMusicAndTheStopRestartsNothing) {
+    Start("on", /*configuration_mode=*/true);
+    dialog->Show();
+    Show();
+    Tick();
+    TakeLog();
+    Form1->Close();  // a secondary window hides
+    application->ProcessMessages();
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"stop"});
+    EXPECT_EQ(platform->CursorCounter(), 0);
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+
+    Show();  // a second test writes, opens and deletes afresh
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"close", "open " + MusicFile()}));
+    EXPECT_FALSE(fs::exists(MusicFile()));
+    Tick();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"status mode", "play notify"}));
+}
+
+TEST_F(Music, AFileThatCannotBeCreatedSilencesTheRunAndLeavesTheSettingAlone) {
+    Start("on");
+    temp_env.emplace("TMPDIR", (root / "no-such-folder").string());
+    Show();
+    Tick();
+    EXPECT_FALSE(SoundOn);
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(platform->error_boxes.empty());
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_EQ(ReadSettings(), "[morl]\nsound=on\n");
+}
+
+TEST_F(Music, AnOpenThatFailsIsReportedAndAbandonsTheRestOfTheShow) {
+    Start("on");
+    platform->mci.open_result = 275;
+    Show();
+    ASSERT_EQ(platform->error_boxes.size(), 1u);
+    EXPECT_EQ(platform->error_boxes[0].text, "MCI error 275.");
+    EXPECT_TRUE(fs::exists(MusicFile()));  // the delete was skipped
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+    EXPECT_EQ(platform->CursorCounter(), 0);
+    EXPECT_FALSE(application->OnMessage);
+}
+
+TEST_F(Music, HidingWithAPlayerThatNeverOpenedStillEndsTheHide) {
+    Start("on", /*configuration_mode=*/true);
+    platform->mci.open_result = 275;
+    dialog->Show();
+    Show();
+    Form1->Close();
+    application->ProcessMessages();
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_EQ(platform->CursorCounter(), 1);  // never hidden at this show, shown once at hide
+    EXPECT_EQ(platform->error_boxes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace morl
