@@ -19,13 +19,6 @@
 namespace morl {
 namespace {
 
-std::string Narrow(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
-    if (length > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-    return narrow;
-}
-
 // The program path and its arguments, split by the system's own rules.
 std::vector<std::string> ProgramArguments() {
     int count = 0;

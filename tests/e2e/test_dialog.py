@@ -1,18 +1,11 @@
 """End-to-end checks of the configuration dialog of morl.scr under Wine and Xvfb."""
 import math
-import os
-import shutil
 import subprocess
-import tempfile
 import time
-import unittest
-from pathlib import Path
 
 import wine_harness as harness
-from test_morl_scr import HELPER, PALETTE, SCR, wait_until
-
-README = Path(__file__).resolve().parents[2] / "morl.txt"
-TITLE = "Morl Saver v1.1b"
+from e2e_case import DIALOG_TITLE as TITLE
+from e2e_case import WineCase, wait_until
 
 
 def palette_colour(k):
@@ -25,33 +18,16 @@ def background_entry(x, y):
     return round(64 * math.sin(math.pi * x / 360) + 64 * math.sin(math.pi * y / 240)) + 64
 
 
-@unittest.skipUnless(SCR and HELPER, "MORL_SCR and MORL_TEST_HELPER name the programs under test")
-class Dialog(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.env = harness.setup()
-
+class Dialog(WineCase):
     def setUp(self):
-        self.started = []
-        self.work = Path(tempfile.mkdtemp(prefix="morl-dialog-"))
-        shutil.copy(README, self.work / "morl.txt")
+        super().setUp()
         self.ini = harness.windows_directory() / "control.ini"
         self.ini.unlink(missing_ok=True)
 
     def tearDown(self):
-        for process in self.started:
-            harness.kill(process)
+        super().tearDown()
         subprocess.run(["chattr", "-i", str(self.ini)], capture_output=True, check=False)
         self.ini.unlink(missing_ok=True)
-        shutil.rmtree(self.work, ignore_errors=True)
-
-    def start(self, *args):
-        process = harness.start(SCR, *args, env=self.env, cwd=self.work)
-        self.started.append(process)
-        return process
-
-    def helper(self, *args):
-        return subprocess.run(["wine", HELPER, *args], env=self.env, capture_output=True, text=True, timeout=30)
 
     def dialog_visible(self):
         return bool(harness.visible_windows(TITLE, env=self.env))
@@ -104,16 +80,11 @@ class Dialog(unittest.TestCase):
         process, _ = self.open_dialog()
         self.click(80, 210)  # Test
 
-        def plasma_everywhere():
-            shot = harness.Screenshot(self.env)
-            samples = [(x, y) for x in range(7, 1024, 61) for y in range(5, 768, 53)]
-            return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
-
-        self.assertTrue(wait_until(plasma_everywhere, 15), "the saver did not cover the screen")
-        self.assertEqual(self.helper("cursor").stdout.strip(), "hidden")
+        self.assertTrue(wait_until(self.plasma_on_screen, 15), "the saver did not cover the screen")
+        self.assertEqual(self.cursor(), "hidden")
         time.sleep(0.5)
         harness.xdotool("mousemove_relative", "--", 6, 0, env=self.env)
-        self.assertTrue(wait_until(lambda: self.helper("cursor").stdout.strip() == "showing", 10))
+        self.assertTrue(wait_until(lambda: self.cursor() == "showing", 10))
         self.assertTrue(self.dialog_visible())
         self.assertIsNone(process.poll())
         self.click(180, 210)  # Cancel

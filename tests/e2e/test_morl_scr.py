@@ -1,66 +1,19 @@
 """End-to-end checks of the real morl.scr under Wine and Xvfb: screenshots, input through
 xdotool, exit codes. Every run goes through wine_harness and has a time limit."""
-import os
 import subprocess
 import time
-import unittest
 
 import wine_harness as harness
-
-SCR = os.environ.get("MORL_SCR", "")
-HELPER = os.environ.get("MORL_TEST_HELPER", "")
-WIDTH, HEIGHT = harness.DEFAULT_SIZE
-
-PALETTE = set()
-for k in range(128):
-    PALETTE.add((2 * k, 15 * k // 8, 13 * k // 8))
+from e2e_case import HEIGHT, HELPER, PALETTE, WIDTH, WineCase, wait_until
 
 
-def wait_until(condition, limit, step=0.1):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(step)
-    return condition()
-
-
-@unittest.skipUnless(SCR and HELPER, "MORL_SCR and MORL_TEST_HELPER name the programs under test")
-class MorlScr(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.env = harness.setup()
-
-    def setUp(self):
-        self.started = []
-
-    def tearDown(self):
-        for process in self.started:
-            harness.kill(process)
-
-    def start(self, *args):
-        process = harness.start(SCR, *args, env=self.env)
-        self.started.append(process)
-        return process
-
-    def helper(self, *args, limit=30):
-        return subprocess.run(["wine", HELPER, *args], env=self.env, capture_output=True, text=True,
-                              timeout=limit)
-
-    def plasma_on_screen(self):
-        shot = harness.Screenshot(self.env)
-        samples = [(x, y) for x in range(7, WIDTH, 61) for y in range(5, HEIGHT, 53)]
-        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
-
+class MorlScr(WineCase):
     def start_saver(self, cursor=(500, 400)):
         harness.xdotool("mousemove", *cursor, env=self.env)
         process = self.start("/s")
         self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
         time.sleep(0.5)  # let the move that comes with a new window pass
         return process
-
-    def assertEndsWith(self, process, code, limit=10):
-        self.assertEqual(harness.finish(process, limit), code)
 
     def assertStillRuns(self, process, seconds=1.0):
         time.sleep(seconds)
@@ -76,7 +29,7 @@ class MorlScr(unittest.TestCase):
         self.assertGreater(same, 0.9 * len(samples))
         corners = [(0, 0), (WIDTH - 1, 0), (0, HEIGHT - 1), (WIDTH - 1, HEIGHT - 1)]
         self.assertGreaterEqual(sum(shot.pixel(x, y) in PALETTE for x, y in corners), 3)
-        self.assertEqual(self.helper("cursor").stdout.strip(), "hidden")
+        self.assertEqual(self.cursor(), "hidden")
         harness.xdotool("key", "a", env=self.env)
         self.assertEndsWith(process, 0)
 
@@ -88,7 +41,7 @@ class MorlScr(unittest.TestCase):
         self.assertStillRuns(process)
         harness.xdotool("mousemove", 506, 400, env=self.env)
         self.assertEndsWith(process, 0)
-        self.assertEqual(self.helper("cursor").stdout.strip(), "showing")
+        self.assertEqual(self.cursor(), "showing")
 
     def test_saver_ends_on_a_click_but_not_on_a_press_alone(self):
         process = self.start_saver()
@@ -111,9 +64,7 @@ class MorlScr(unittest.TestCase):
         self.assertEndsWith(again, 0)
 
     def test_preview_draws_into_the_host_window_and_ends_soon_after_it_hides(self):
-        host = subprocess.Popen(["wine", HELPER, "host", "100", "100", "152", "112", "3000"], env=self.env,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                start_new_session=True)
+        host = harness.start(HELPER, "host", 100, 100, 152, 112, 3000, env=self.env, stdout=subprocess.PIPE)
         self.started.append(host)
         handle = host.stdout.readline().strip()
         self.assertTrue(handle.isdigit(), handle)

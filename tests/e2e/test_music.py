@@ -1,53 +1,32 @@
 """End-to-end checks of the music's temporary file under Wine: nothing is left behind, a
 missing temporary folder silences the saver without touching the setting, and a second Test
 from the dialog works after the first was hidden."""
-import shutil
 import subprocess
-import tempfile
 import time
-import unittest
 from pathlib import Path
 
 import wine_harness as harness
-from test_dialog import README, TITLE
-from test_morl_scr import HELPER, PALETTE, SCR, wait_until
+from e2e_case import DIALOG_TITLE as TITLE
+from e2e_case import SCR, WineCase, wait_until
 
 
-@unittest.skipUnless(SCR and HELPER, "MORL_SCR and MORL_TEST_HELPER name the programs under test")
-class Music(unittest.TestCase):
+class Music(WineCase):
     @classmethod
     def setUpClass(cls):
-        cls.env = harness.setup()
+        super().setUpClass()
         profile_temp = subprocess.run(["wine", "cmd", "/c", "echo %TEMP%"], env=cls.env, capture_output=True,
                                       text=True, timeout=60).stdout.strip()
         cls.temp = Path(subprocess.run(["winepath", "-u", profile_temp], env=cls.env, capture_output=True,
                                        text=True, timeout=60).stdout.strip())
 
     def setUp(self):
-        self.started = []
-        self.work = Path(tempfile.mkdtemp(prefix="morl-music-"))
-        shutil.copy(README, self.work / "morl.txt")
+        super().setUp()
         self.ini = harness.windows_directory() / "control.ini"
         (self.temp / "tmp.mid").unlink(missing_ok=True)
 
     def tearDown(self):
-        for process in self.started:
-            harness.kill(process)
+        super().tearDown()
         self.ini.unlink(missing_ok=True)
-        shutil.rmtree(self.work, ignore_errors=True)
-
-    def start(self, *args):
-        process = harness.start(SCR, *args, env=self.env, cwd=self.work)
-        self.started.append(process)
-        return process
-
-    def helper(self, *args):
-        return subprocess.run(["wine", HELPER, *args], env=self.env, capture_output=True, text=True, timeout=30)
-
-    def plasma_on_screen(self):
-        shot = harness.Screenshot(self.env)
-        samples = [(x, y) for x in range(7, 1024, 61) for y in range(5, 768, 53)]
-        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
 
     def no_error_box(self):
         return all(self.helper("text", caption).returncode != 0 for caption in ("Lorvane", "Morl"))
@@ -72,9 +51,8 @@ class Music(unittest.TestCase):
         scr = subprocess.run(["winepath", "-w", SCR], env=self.env, capture_output=True, text=True,
                              timeout=60).stdout.strip()
         harness.xdotool("mousemove", 500, 400, env=self.env)
-        process = harness.start("cmd", "/c", f"set TMP=C:\\no-such-folder&& set TEMP=C:\\no-such-folder&& {scr} /s",
-                                env=self.env, cwd=self.work)
-        self.started.append(process)
+        process = self.start("/c", f"set TMP=C:\\no-such-folder&& set TEMP=C:\\no-such-folder&& {scr} /s",
+                             program="cmd")
         self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
         time.sleep(1.0)
         self.assertTrue(self.no_error_box())
@@ -93,7 +71,7 @@ class Music(unittest.TestCase):
             time.sleep(1.5)
             self.assertTrue(self.no_error_box(), f"an error box at test {attempt}")
             harness.xdotool("mousemove_relative", "--", 6, 0, env=self.env)
-            self.assertTrue(wait_until(lambda: self.helper("cursor").stdout.strip() == "showing", 10))
+            self.assertTrue(wait_until(lambda: self.cursor() == "showing", 10))
             self.assertFalse((self.temp / "tmp.mid").exists(), f"tmp.mid left after test {attempt}")
         harness.xdotool("mousemove", left + 180, top + 210, "click", "1", env=self.env)  # Cancel
         self.assertEqual(harness.finish(process, 10), 0)

@@ -5,14 +5,6 @@
 
 namespace morl {
 
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 TColor ResolveSystemColor(TColor color) {
     return IsSystemColor(color) ? static_cast<TColor>(GetSysColor(static_cast<int>(color & 0xFF))) : color;
 }

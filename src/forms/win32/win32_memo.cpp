@@ -6,15 +6,6 @@ namespace morl {
 
 namespace {
 
-std::string Narrow(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr, nullptr);
-    return narrow;
-}
-
 // The EDIT control breaks lines at CR LF only.
 std::string WithCrLf(const std::string& text) {
     std::string result;

@@ -15,7 +15,8 @@
 
 namespace morl {
 
-// Texts are UTF-8 inside the program; the system takes UTF-16.
+// Texts are UTF-8 inside the program; the system takes and gives UTF-16.
 std::wstring Widen(const std::string& text);
+std::string Narrow(const std::wstring& text);
 
 }  // namespace morl

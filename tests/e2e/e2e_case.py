@@ -1,0 +1,67 @@
+"""What the end-to-end checks of morl.scr share: the programs under test, the plasma's
+palette, and a test case that starts programs under the harness and ends whatever it started."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import wine_harness as harness
+
+SCR = os.environ.get("MORL_SCR", "")
+HELPER = os.environ.get("MORL_TEST_HELPER", "")
+README = Path(__file__).resolve().parents[2] / "morl.txt"
+DIALOG_TITLE = "Morl Saver v1.1b"
+WIDTH, HEIGHT = harness.DEFAULT_SIZE
+
+# The colours the plasma is made of.
+PALETTE = {(2 * k, 15 * k // 8, 13 * k // 8) for k in range(128)}
+
+
+def wait_until(condition, limit, step=0.1):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
+
+
+@unittest.skipUnless(SCR and HELPER, "MORL_SCR and MORL_TEST_HELPER name the programs under test")
+class WineCase(unittest.TestCase):
+    """Each test runs in a working folder of its own that holds morl.txt."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.env = harness.setup()
+
+    def setUp(self):
+        self.started = []
+        self.work = Path(tempfile.mkdtemp(prefix="morl-e2e-"))
+        shutil.copy(README, self.work / "morl.txt")
+
+    def tearDown(self):
+        for process in self.started:
+            harness.kill(process)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start(self, *args, program=None):
+        process = harness.start(program or SCR, *args, env=self.env, cwd=self.work)
+        self.started.append(process)
+        return process
+
+    def helper(self, *args):
+        return subprocess.run(["wine", HELPER, *args], env=self.env, capture_output=True, text=True, timeout=30)
+
+    def plasma_on_screen(self):
+        shot = harness.Screenshot(self.env)
+        samples = [(x, y) for x in range(7, WIDTH, 61) for y in range(5, HEIGHT, 53)]
+        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
+
+    def cursor(self):
+        return self.helper("cursor").stdout.strip()
+
+    def assertEndsWith(self, process, code, limit=10):
+        self.assertEqual(harness.finish(process, limit), code)
