@@ -25,13 +25,6 @@ TApplication::~TApplication() {
     }
 }
 
-TForm* TApplication::FindForm(WindowHandle handle) const {
-    for (const auto& form : forms_) {
-        if (form->Handle() == handle) return form.get();
-    }
-    return nullptr;
-}
-
 void TApplication::Run() {
     if (main_form_ && !terminated_) main_form_->Show();
     TMsg msg;

@@ -40,7 +40,6 @@ public:
     }
 
     TForm* MainForm() const { return main_form_; }
-    TForm* FindForm(WindowHandle handle) const;
 
     // Shows the main window and handles messages until the application terminates.
     void Run();

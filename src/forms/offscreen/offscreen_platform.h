@@ -38,7 +38,6 @@ public:
     void AdvanceClock(std::uint32_t milliseconds);
     std::uint64_t Clock() const { return clock_ms_; }
     bool TimerRunning(WindowHandle window, std::uint32_t id) const;
-    std::size_t QueueLength() const { return queue_.size(); }
     OffscreenWindow* FindWindow(WindowHandle handle) const;
 
     DrawingTrace trace;

@@ -18,7 +18,6 @@ public:
 
     TForm& Form() const { return form_; }
     bool IsVisible() const { return visible_; }
-    TWindowState ShownState() const { return shown_state_; }
     const std::string& Caption() const { return caption_; }
     TPoint Origin() const { return TPoint{left_, top_}; }
     cairo_surface_t* Surface() const { return device_.Surface(); }
