@@ -25,7 +25,7 @@ public:
     // Address of the first byte of a row; the row's pixels follow at 3 bytes each. Asking for
     // a writable row counts as a change of content (see ContentVersion).
     std::uint8_t* ScanLine(std::int32_t row) {
-        ++content_version_;
+        content_version_ = NextStamp();
         return pixels_.data() + static_cast<std::size_t>(row) * stride_;
     }
     const std::uint8_t* ScanLine(std::int32_t row) const {
@@ -36,11 +36,16 @@ public:
 
     // Bumped by every change of size; backends that keep a converted copy compare it.
     std::uint64_t Generation() const { return generation_; }
-    // Bumped whenever a writable row is handed out: a backend that keeps a copy of the pixels
-    // refreshes it when this has moved.
+    // Moves whenever a writable row is handed out or the size changes: a backend that keeps a
+    // copy of the pixels refreshes it when this has moved. The values come from one sequence
+    // for all bitmaps, so a bitmap that takes the place of a freed one never repeats its value.
     std::uint64_t ContentVersion() const { return content_version_; }
 
 private:
+    static std::uint64_t NextStamp() {
+        static std::uint64_t last_stamp = 0;
+        return ++last_stamp;
+    }
     void Resize(std::int32_t width, std::int32_t height);
 
     std::int32_t width_ = 0;

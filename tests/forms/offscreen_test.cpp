@@ -3,7 +3,7 @@
 #include <cairo.h>
 
 #include "forms/application.h"
-#include "forms/offscreen/cairo_device.h"
+#include "forms/cairo/cairo_device.h"
 #include "forms/offscreen/offscreen_platform.h"
 #include "forms/offscreen/offscreen_window.h"
 

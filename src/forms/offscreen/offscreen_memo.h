@@ -2,7 +2,7 @@
 #include <string>
 
 #include "forms/memo.h"
-#include "forms/offscreen/cairo_device.h"
+#include "forms/cairo/cairo_device.h"
 #include "forms/platform.h"
 
 namespace morl {

@@ -1,5 +1,7 @@
 #include "forms/offscreen/offscreen_window.h"
 
+#include <algorithm>
+
 #include "forms/form.h"
 #include "forms/offscreen/offscreen_memo.h"
 #include "forms/offscreen/offscreen_platform.h"
@@ -7,11 +9,19 @@
 namespace morl {
 
 OffscreenWindow::OffscreenWindow(OffscreenPlatform& platform, TForm& form, WindowHandle handle)
-    : platform_(platform), form_(form), handle_(handle), device_(platform, platform.trace, handle) {
+    : platform_(platform),
+      form_(form),
+      handle_(handle),
+      device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()),
+      traced_(device_, platform.trace, handle) {
     platform_.RegisterWindow(*this);
 }
 
-OffscreenWindow::~OffscreenWindow() { platform_.UnregisterWindow(*this); }
+OffscreenWindow::~OffscreenWindow() {
+    platform_.UnregisterWindow(*this);
+    device_.SetTarget(nullptr);
+    if (surface_) cairo_surface_destroy(surface_);
+}
 
 void OffscreenWindow::Show(TWindowState state) {
     shown_state_ = state;
@@ -38,10 +48,14 @@ void OffscreenWindow::SetBounds(std::int32_t left, std::int32_t top, std::int32_
 void OffscreenWindow::Resize(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
     left_ = left;
     top_ = top;
-    if (width == width_ && height == height_ && device_.Surface()) return;
+    if (width == width_ && height == height_ && surface_) return;
     width_ = width;
     height_ = height;
-    device_.Resize(width, height);
+    // A new image: what was drawn before is dropped.
+    device_.SetTarget(nullptr);
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 0), std::max(height, 0));
+    device_.SetTarget(surface_);
     Invalidate();
 }
 

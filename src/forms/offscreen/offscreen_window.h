@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/offscreen/cairo_device.h"
+#include "forms/cairo/cairo_device.h"
+#include "forms/offscreen/tracing_device.h"
 #include "forms/platform.h"
 
 namespace morl {
@@ -10,7 +11,7 @@ namespace morl {
 class OffscreenPlatform;
 
 // A form's window on the offscreen platform: its bounds, caption, visibility and the image of
-// its client area.
+// its client area (a cairo image that tests and morl-render read back).
 class OffscreenWindow : public NativeWindow {
 public:
     OffscreenWindow(OffscreenPlatform& platform, TForm& form, WindowHandle handle);
@@ -20,7 +21,7 @@ public:
     bool IsVisible() const { return visible_; }
     const std::string& Caption() const { return caption_; }
     TPoint Origin() const { return TPoint{left_, top_}; }
-    cairo_surface_t* Surface() const { return device_.Surface(); }
+    cairo_surface_t* Surface() const { return surface_; }
 
     WindowHandle Handle() const override { return handle_; }
     void Show(TWindowState state) override;
@@ -32,7 +33,7 @@ public:
     void Invalidate() override;
     void InvalidateRect(const TRect& rect) override;
     std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
-    CanvasDevice& Device() override { return device_; }
+    CanvasDevice& Device() override { return traced_; }
     void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
     void KillTimer(std::uint32_t id) override;
 
@@ -42,7 +43,9 @@ private:
     OffscreenPlatform& platform_;
     TForm& form_;
     WindowHandle handle_;
+    cairo_surface_t* surface_ = nullptr;
     CairoDevice device_;
+    TracingDevice traced_;
     std::string caption_;
     bool visible_ = false;
     TWindowState shown_state_ = TWindowState::wsNormal;

@@ -1,10 +1,7 @@
-#include "forms/offscreen/cairo_device.h"
+#include "forms/cairo/cairo_device.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-#include "forms/platform.h"
 
 namespace morl {
 
@@ -14,55 +11,83 @@ std::int32_t FontPixelHeight(const TFont& font, std::int32_t pixels_per_inch) {
     return static_cast<std::int32_t>((std::abs(product) + 36) / 72);
 }
 
-CairoDevice::~CairoDevice() {
-    if (surface_) cairo_surface_destroy(surface_);
+CairoDevice::~CairoDevice() { DropBitmapCopies(); }
+
+void CairoDevice::SetTarget(cairo_surface_t* target) {
+    // A copy on the old target's server is no use on another one.
+    if (target != target_) DropBitmapCopies();
+    target_ = target;
 }
 
-void CairoDevice::Resize(std::int32_t width, std::int32_t height) {
-    if (surface_) cairo_surface_destroy(surface_);
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 0), std::max(height, 0));
+void CairoDevice::DropBitmapCopies() {
+    if (bitmap_remote_) cairo_surface_destroy(bitmap_remote_);
+    if (bitmap_image_) cairo_surface_destroy(bitmap_image_);
+    bitmap_remote_ = nullptr;
+    bitmap_image_ = nullptr;
+    copied_bitmap_ = nullptr;
 }
 
 void CairoDevice::SetSourceColor(cairo_t* cr, TColor color) const {
-    const TColor rgb = platform_.ColorToRGB(color);
+    const TColor rgb = resolve_color_(color);
     cairo_set_source_rgb(cr, RedOf(rgb) / 255.0, GreenOf(rgb) / 255.0, BlueOf(rgb) / 255.0);
 }
 
 void CairoDevice::SelectFont(cairo_t* cr, const TFont& font) const {
     cairo_select_font_face(cr, font.Name.c_str(), font.Style.Italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            font.Style.Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, FontPixelHeight(font, platform_.PixelsPerInch()));
+    cairo_set_font_size(cr, FontPixelHeight(font, pixels_per_inch_));
+}
+
+cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
+    const bool fresh = copied_bitmap_ == &bitmap && copied_version_ == bitmap.ContentVersion() && bitmap_image_ &&
+                       cairo_image_surface_get_width(bitmap_image_) == bitmap.Width() &&
+                       cairo_image_surface_get_height(bitmap_image_) == bitmap.Height();
+    if (fresh) return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
+
+    DropBitmapCopies();
+    bitmap_image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height());
+    const std::int32_t stride = cairo_image_surface_get_stride(bitmap_image_);
+    unsigned char* data = cairo_image_surface_get_data(bitmap_image_);
+    for (std::int32_t row = 0; row < bitmap.Height(); ++row) {
+        const std::uint8_t* source = bitmap.ScanLine(row);
+        auto* converted = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+        for (std::int32_t column = 0; column < bitmap.Width(); ++column) {
+            const std::uint8_t* pixel = source + 3 * column;
+            converted[column] = (static_cast<std::uint32_t>(pixel[2]) << 16) |
+                             (static_cast<std::uint32_t>(pixel[1]) << 8) | pixel[0];
+        }
+    }
+    cairo_surface_mark_dirty(bitmap_image_);
+
+    if (cairo_surface_get_type(target_) != CAIRO_SURFACE_TYPE_IMAGE) {
+        bitmap_remote_ = cairo_surface_create_similar(target_, CAIRO_CONTENT_COLOR, bitmap.Width(), bitmap.Height());
+        cairo_t* cr = cairo_create(bitmap_remote_);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, bitmap_image_, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    copied_bitmap_ = &bitmap;
+    copied_version_ = bitmap.ContentVersion();
+    return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
 }
 
 void CairoDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
-    trace_.Record({DrawCall::Kind::Draw, window_, TRect{x, y, x + bitmap.Width(), y + bitmap.Height()}, 0, 0, {}});
-    if (!surface_) return;
-    cairo_surface_flush(surface_);
-    const std::int32_t surface_width = cairo_image_surface_get_width(surface_);
-    const std::int32_t surface_height = cairo_image_surface_get_height(surface_);
-    const std::int32_t surface_stride = cairo_image_surface_get_stride(surface_);
-    unsigned char* data = cairo_image_surface_get_data(surface_);
-
-    const std::int32_t first_column = std::max(0, -x);
-    const std::int32_t last_column = std::min(bitmap.Width(), surface_width - x);
-    for (std::int32_t row = std::max(0, -y); row < bitmap.Height() && y + row < surface_height; ++row) {
-        const std::uint8_t* source = bitmap.ScanLine(row);
-        auto* target = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y + row) * surface_stride);
-        for (std::int32_t column = first_column; column < last_column; ++column) {
-            const std::uint8_t* pixel = source + 3 * column;
-            target[x + column] = (static_cast<std::uint32_t>(pixel[2]) << 16) |
-                                 (static_cast<std::uint32_t>(pixel[1]) << 8) | pixel[0];
-        }
-    }
-    cairo_surface_mark_dirty(surface_);
+    if (!target_ || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+    cairo_surface_t* source = BitmapSource(bitmap);
+    cairo_t* cr = cairo_create(target_);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, source, x, y);
+    cairo_rectangle(cr, x, y, bitmap.Width(), bitmap.Height());
+    cairo_fill(cr);
+    cairo_destroy(cr);
 }
 
 void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
-    trace_.Record({DrawCall::Kind::Ellipse, window_, rect, pen.Color, 0, {}});
     const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
     const double radius_y = (rect.Bottom - rect.Top) / 2.0 - 0.5;
-    if (!surface_ || radius_x <= 0 || radius_y <= 0) return;
-    cairo_t* cr = cairo_create(surface_);
+    if (!target_ || radius_x <= 0 || radius_y <= 0) return;
+    cairo_t* cr = cairo_create(target_);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_save(cr);
     cairo_translate(cr, (rect.Left + rect.Right) / 2.0, (rect.Top + rect.Bottom) / 2.0);
@@ -81,18 +106,16 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
 
 void CairoDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                           const TBrush& brush) {
-    trace_.Record({DrawCall::Kind::Text, window_, TRect{x, y, x, y}, font.Color, font.Size, text});
-    if (!surface_) return;
-    cairo_t* cr = cairo_create(surface_);
+    if (!target_) return;
+    cairo_t* cr = cairo_create(target_);
     DrawText(cr, x, y, text, font, brush);
     cairo_destroy(cr);
 }
 
 void CairoDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
                            const TFont& font, const TBrush& brush) {
-    trace_.Record({DrawCall::Kind::Text, window_, TRect{x, y, x, y}, font.Color, font.Size, text});
-    if (!surface_ || clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
-    cairo_t* cr = cairo_create(surface_);
+    if (!target_ || clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
+    cairo_t* cr = cairo_create(target_);
     cairo_rectangle(cr, clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top);
     cairo_clip(cr);
     DrawText(cr, x, y, text, font, brush);
@@ -117,9 +140,8 @@ void CairoDevice::DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const st
 }
 
 void CairoDevice::FillRect(const TRect& rect, TColor color) {
-    trace_.Record({DrawCall::Kind::FillRect, window_, rect, color, 0, {}});
-    if (!surface_ || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
-    cairo_t* cr = cairo_create(surface_);
+    if (!target_ || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+    cairo_t* cr = cairo_create(target_);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetSourceColor(cr, color);
     cairo_rectangle(cr, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
@@ -128,7 +150,7 @@ void CairoDevice::FillRect(const TRect& rect, TColor color) {
 }
 
 TPoint CairoDevice::TextExtent(const std::string& text, const TFont& font) {
-    cairo_surface_t* scratch = surface_ ? surface_ : cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_surface_t* scratch = target_ ? target_ : cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(scratch);
     SelectFont(cr, font);
     cairo_font_extents_t font_extents;
@@ -136,7 +158,7 @@ TPoint CairoDevice::TextExtent(const std::string& text, const TFont& font) {
     cairo_font_extents(cr, &font_extents);
     cairo_text_extents(cr, text.c_str(), &text_extents);
     cairo_destroy(cr);
-    if (scratch != surface_) cairo_surface_destroy(scratch);
+    if (scratch != target_) cairo_surface_destroy(scratch);
     return TPoint{static_cast<std::int32_t>(std::ceil(text_extents.x_advance)),
                   static_cast<std::int32_t>(std::ceil(font_extents.ascent + font_extents.descent))};
 }

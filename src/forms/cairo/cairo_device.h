@@ -1,0 +1,64 @@
+#pragma once
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "forms/canvas.h"
+
+namespace morl {
+
+// Canvas primitives on any cairo surface (an image in memory, a window on an X server), laid
+// out as GDI lays them out, so a still and the screen agree with Windows: font sizes in
+// points at the given dots per inch, text placed by the top of its cell, ellipses inside
+// their rectangle, one-pixel pens without smoothing.
+class CairoDevice : public CanvasDevice {
+public:
+    // Turns the framework's colours (system colours included) into plain RGB.
+    using ColorResolver = std::function<TColor(TColor)>;
+
+    CairoDevice(ColorResolver resolve_color, std::int32_t pixels_per_inch)
+        : resolve_color_(std::move(resolve_color)), pixels_per_inch_(pixels_per_inch) {}
+    ~CairoDevice() override;
+    CairoDevice(const CairoDevice&) = delete;
+    CairoDevice& operator=(const CairoDevice&) = delete;
+
+    // The surface to draw on, owned by the caller; nullptr draws nothing.
+    void SetTarget(cairo_surface_t* target);
+    cairo_surface_t* Target() const { return target_; }
+
+    void Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) override;
+    void Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) override;
+    void TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                 const TBrush& brush) override;
+    void FillRect(const TRect& rect, TColor color) override;
+    TPoint TextExtent(const std::string& text, const TFont& font) override;
+    void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                  const TBrush& brush) override;
+
+private:
+    // The bitmap as a surface to paint from: its pixels in cairo's 32-bit layout and, when
+    // the target lives on a server, a copy there, so every tile of a frame is a server-side
+    // copy. Both are refreshed only when the bitmap's content has changed.
+    cairo_surface_t* BitmapSource(const TBitmap& bitmap);
+    void DropBitmapCopies();
+    void DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                  const TBrush& brush);
+    void SetSourceColor(cairo_t* cr, TColor color) const;
+    void SelectFont(cairo_t* cr, const TFont& font) const;
+
+    ColorResolver resolve_color_;
+    std::int32_t pixels_per_inch_;
+    cairo_surface_t* target_ = nullptr;
+
+    const TBitmap* copied_bitmap_ = nullptr;
+    std::uint64_t copied_version_ = 0;
+    cairo_surface_t* bitmap_image_ = nullptr;   // the pixels, converted
+    cairo_surface_t* bitmap_remote_ = nullptr;  // the converted pixels on the target's server
+};
+
+// Character height in pixels of a font: its own pixel height, or its size in points at the
+// given dots per inch, rounded as the system's MulDiv rounds.
+std::int32_t FontPixelHeight(const TFont& font, std::int32_t pixels_per_inch);
+
+}  // namespace morl
