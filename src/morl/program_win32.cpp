@@ -1,19 +1,18 @@
-// The program block: reads the command line, keeps to a single instance, and hands over to
-// preview mode or to the windows.
+// The Windows program: the system's command line, the named semaphore, the Win32 window
+// system and preview mode behind the portable program block, and the runtime's report of an
+// error that nothing handled.
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "forms/application.h"
 #include "forms/win32/win32_platform.h"
 #include "forms/win32/windows_api.h"
 // after windows.h
 #include <shellapi.h>
-#include "morl/command_line.h"
 #include "morl/preview_mode.h"
+#include "morl/program.h"
 #include "morl/single_instance.h"
-#include "morl_cfg/configscreen.h"
-#include "morl_main/form1.h"
 #include "rtl/errors.h"
 
 namespace morl {
@@ -29,35 +28,26 @@ std::vector<std::string> ProgramArguments() {
     return arguments;
 }
 
-int ProgramBlock(HINSTANCE instance) {
-    const CommandLine line = ReadCommandLine(ProgramArguments());
+class Win32ProgramSystem : public ProgramSystem {
+public:
+    explicit Win32ProgramSystem(HINSTANCE instance) : instance_(instance) {}
 
-    SaverSemaphore semaphore;
-    if (semaphore.AnotherInstanceRuns()) {
-        semaphore.Close();
-        return 0;
+    bool AnotherInstanceRuns() override {
+        semaphore_ = std::make_unique<SaverSemaphore>();
+        return semaphore_->AnotherInstanceRuns();
     }
-
-    Win32Platform platform(instance);
-    TApplication application(platform);
-    application.Initialize();
-
-    switch (line.RunMode) {
-        case rmPreview:
-            return RunPreviewMode(line.Argument2, semaphore);
-        case rmSaver:
-            application.Title = "Lorvane";
-            application.CreateForm(Form1);
-            application.CreateForm(configscreen);
-            break;
-        default:
-            application.CreateForm(configscreen);
-            application.CreateForm(Form1);
-            break;
+    void CloseInstanceMarker() override { semaphore_->Close(); }
+    Platform& WindowSystem() override {
+        if (!platform_) platform_ = std::make_unique<Win32Platform>(instance_);
+        return *platform_;
     }
-    application.Run();
-    return 0;
-}
+    int RunPreviewMode(const std::string& argument2) override { return morl::RunPreviewMode(argument2, *semaphore_); }
+
+private:
+    HINSTANCE instance_;
+    std::unique_ptr<SaverSemaphore> semaphore_;  // held for the life of the process
+    std::unique_ptr<Win32Platform> platform_;
+};
 
 // What the runtime does with an error nothing handled: a task-modal box, then exit code 1.
 int ReportUnhandledError(const std::exception& error) {
@@ -71,8 +61,9 @@ int ReportUnhandledError(const std::exception& error) {
 }  // namespace morl
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    morl::Win32ProgramSystem system(instance);
     try {
-        return morl::ProgramBlock(instance);
+        return morl::ProgramBlock(morl::ProgramArguments(), system);
     } catch (const std::exception& error) {
         return morl::ReportUnhandledError(error);
     }

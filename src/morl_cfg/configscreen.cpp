@@ -4,8 +4,7 @@
 #include <numbers>
 
 #include "morl_cfg/configscreen_data.h"
-#include "morl_cfg/sound_setting.h"
-#include "morl_main/form1.h"
+#include "sound_setting/sound_setting.h"
 #include "plasma/plasma_engine.h"
 #include "rtl/rounding.h"
 
@@ -155,7 +154,7 @@ void Tconfigscreen::FormClose(TObject*, TCloseAction&) { ConfigBitmap.reset(); }
 
 void Tconfigscreen::Label6Click(TObject*) {
     SaveSoundSetting();
-    Form1->Show();
+    if (SaverWindow) SaverWindow->Show();
 }
 
 void Tconfigscreen::Label40Click(TObject*) {

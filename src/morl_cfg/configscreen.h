@@ -28,6 +28,9 @@ public:
     TLabel* Label45 = nullptr;  // View Readme.txt
     TLabel* Label50 = nullptr;  // Done
     TMemo* Memo1 = nullptr;
+    // The window that the Test command shows: the saver window, which the program block
+    // creates beside the dialog and connects here.
+    TForm* SaverWindow = nullptr;
 
     void FormCreate(TObject* Sender);
     void FormPaint(TObject* Sender);

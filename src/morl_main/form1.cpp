@@ -85,6 +85,9 @@ void TForm1::AppMessage(TMsg& Msg, bool&) {
     }
     switch (Msg.message) {
         case wm::KeyDown:
+        // Activation closes the window only where a backend posts it into the queue: Windows
+        // sends these messages straight to the window, so there they never reach this filter,
+        // and the offscreen backend posts them only when a test does.
         case wm::Activate:
         case wm::ActivateApp:
         case wm::NcActivate: Close(); break;

@@ -8,7 +8,7 @@
 #include "forms/form.h"
 #include "forms/media_player.h"
 #include "forms/timer.h"
-#include "morl_cfg/sound_setting.h"  // SoundOn, shared with the dialog
+#include "sound_setting/sound_setting.h"  // SoundOn, shared with the dialog
 
 namespace morl {
 

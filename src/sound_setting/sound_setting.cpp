@@ -1,4 +1,4 @@
-#include "morl_cfg/sound_setting.h"
+#include "sound_setting/sound_setting.h"
 
 #include "forms/ini_file.h"
 

@@ -9,8 +9,9 @@
 #include "forms/application.h"
 #include "forms/offscreen/offscreen_platform.h"
 #include "forms/offscreen/offscreen_window.h"
+#include "morl/program.h"
 #include "morl_cfg/configscreen.h"
-#include "morl_cfg/sound_setting.h"
+#include "sound_setting/sound_setting.h"
 #include "morl_main/form1.h"
 #include "plasma/plasma_engine.h"
 #include "rtl/random.h"
@@ -26,20 +27,15 @@ protected:
     void SetUp() override {
         SettingsFixture::SetUp();
         std::ofstream("morl.txt") << "Morl readme\nsecond line\n";
-        RandomState.RandSeed = 0;
-        Plasma = PlasmaEngine{};
-        SoundOn = false;
+        ResetProgramState();
         platform = std::make_unique<OffscreenPlatform>(1024, 768);
         application = std::make_unique<TApplication>(*platform);
-        application->CreateForm(configscreen);
-        application->CreateForm(Form1);
+        StartConfigurationMode(*application);
     }
     void TearDown() override {
         application.reset();
         platform.reset();
-        configscreen = nullptr;
-        Form1 = nullptr;
-        ConfigBitmap.reset();
+        ResetProgramState();
         SettingsFixture::TearDown();
     }
     void ShowDialog() {

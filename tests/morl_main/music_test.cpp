@@ -11,6 +11,8 @@
 #include "forms/application.h"
 #include "forms/offscreen/offscreen_platform.h"
 #include "morl_cfg/settings_fixture.h"
+#include "morl/program.h"
+#include "morl_cfg/configscreen.h"
 #include "morl_main/form1.h"
 #include "plasma/plasma_engine.h"
 #include "rtl/random.h"
@@ -33,20 +35,23 @@ protected:
     void TearDown() override {
         application.reset();
         platform.reset();
-        Form1 = nullptr;
+        ResetProgramState();
         temp_env.reset();
         SettingsFixture::TearDown();
     }
-    // Saver mode (Form1 the main window) or configuration mode (another window first).
+    // Saver mode (Form1 the main window) or configuration mode (the dialog first).
     void Start(const char* sound, bool configuration_mode = false) {
         WriteSettings(std::string("[morl]\nsound=") + sound + "\n");
-        RandomState.RandSeed = 0;
-        Plasma = PlasmaEngine{};
-        SoundOn = false;
+        std::ofstream("morl.txt") << "readme\n";  // the dialog shows it
+        ResetProgramState();
         platform = std::make_unique<OffscreenPlatform>(640, 480);
         application = std::make_unique<TApplication>(*platform);
-        if (configuration_mode) application->CreateForm(dialog);
-        application->CreateForm(Form1);
+        if (configuration_mode) {
+            StartConfigurationMode(*application);
+        } else {
+            StartSaverMode(*application);
+        }
+        dialog = configscreen;
     }
     void Show() {
         Form1->Show();

@@ -11,6 +11,7 @@
 
 #include "forms/application.h"
 #include "forms/offscreen/offscreen_platform.h"
+#include "morl/program.h"
 #include "morl_main/form1.h"
 #include "plasma/plasma_engine.h"
 #include "rtl/random.h"
@@ -18,22 +19,23 @@
 
 namespace morl::testing {
 
-// A fresh program: generator at its start seed, a new plasma, and Form1 created on an
-// offscreen screen of the given size, as saver mode creates it.
+// A fresh program: every program-wide object as at process start, and the windows created on
+// an offscreen screen of the given size as saver mode creates them.
 class SaverFixture : public ::testing::Test {
 protected:
-    // With a main window created first, Form1 is a secondary window, as in configuration mode.
+    // With the dialog created first (configuration mode), Form1 is a secondary window.
     void StartProgram(std::int32_t width, std::int32_t height, bool other_main_window = false) {
         application.reset();
         UsePrivateFolders();
-        RandomState.RandSeed = 0;
-        Plasma = PlasmaEngine{};
-        SoundOn = false;
+        ResetProgramState();
         platform = std::make_unique<OffscreenPlatform>(width, height);
         application = std::make_unique<TApplication>(*platform);
-        application->Title = "Lorvane";
-        if (other_main_window) application->CreateForm(main_window);
-        application->CreateForm(Form1);
+        if (other_main_window) {
+            StartConfigurationMode(*application);
+        } else {
+            StartSaverMode(*application);
+        }
+        main_window = application->MainForm();
     }
     void ShowAndPaint() {
         Form1->Show();
@@ -46,8 +48,7 @@ protected:
     void TearDown() override {
         application.reset();
         platform.reset();
-        Form1 = nullptr;
-        RandomState.RandSeed = 0;
+        ResetProgramState();
         temp_env.reset();
         config_env.reset();
         if (!folders.empty()) std::filesystem::remove_all(folders);

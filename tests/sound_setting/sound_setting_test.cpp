@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "forms/ini_file.h"
-#include "morl_cfg/sound_setting.h"
-#include "settings_fixture.h"
+#include "sound_setting/sound_setting.h"
+#include "morl_cfg/settings_fixture.h"
 
 namespace morl {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "morl/program.h"
 #include "plasma/plasma_engine.h"
 #include "plasma/reference_plasma.h"
 #include "render_run.h"
@@ -27,8 +28,7 @@ struct RenderRun {
 
 // Each run starts as a new process would: generator at its start seed, a fresh plasma.
 RenderRun Render(const std::vector<std::string>& args) {
-    RandomState.RandSeed = 0;
-    Plasma = PlasmaEngine{};
+    ResetProgramState();
     std::ostringstream out;
     std::ostringstream err;
     const int code = RunMorlRender(args, out, err);
@@ -55,7 +55,7 @@ protected:
         temp_env.reset();
         config_env.reset();
         fs::remove_all(dir);
-        RandomState.RandSeed = 0;
+        ResetProgramState();
     }
     fs::path dir;
     std::optional<testing::ScopedEnv> temp_env;

@@ -5,6 +5,7 @@
 #include "forms/offscreen/offscreen_window.h"
 #include "image_files.h"
 #include "morl/preview_plasma.h"
+#include "morl/program.h"
 #include "morl_cfg/configscreen.h"
 #include "morl_main/form1.h"
 #include "plasma/plasma_engine.h"
@@ -48,8 +49,7 @@ int RenderScreen(const RenderOptions& options, std::ostream& out, std::ostream& 
     platform.on_error_box = [&](const OffscreenPlatform::ErrorBox& box) { err << box.text << '\n'; };
     TApplication application(platform);
     application.Initialize();
-    application.Title = "Lorvane";
-    application.CreateForm(Form1);
+    StartSaverMode(application);
     SoundOn = false;
     Form1->Show();
     application.ProcessMessages();
@@ -110,8 +110,7 @@ int RenderDialog(const RenderOptions& options, std::ostream& err) {
     platform.on_error_box = [&](const OffscreenPlatform::ErrorBox& box) { err << box.text << '\n'; };
     TApplication application(platform);
     application.Initialize();
-    application.CreateForm(configscreen);
-    application.CreateForm(Form1);
+    StartConfigurationMode(application);
     configscreen->Show();
     application.ProcessMessages();
     if (options.unfolded) {
