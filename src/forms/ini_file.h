@@ -29,6 +29,12 @@ public:
     // the file then keeps its old content.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
+    // Whether the file holds the key: a missing key gives back whatever default is asked for,
+    // a present one its own value, so two different defaults tell them apart.
+    bool ValueExists(const std::string& section, const std::string& key) const {
+        return !(ReadString(section, key, "0") == "0" && ReadString(section, key, "1") == "1");
+    }
+
 private:
     std::string file_name_;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include <string>
 
 namespace morl {
 
@@ -13,5 +15,20 @@ void LoadSoundSetting();
 // Writes SoundOn to control.ini as "on" or "off". Raises "Unable to write to control.ini"
 // when the file cannot be written; SoundOn and the file then keep their state.
 void SaveSoundSetting();
+
+// Where the setting lives: the shared control.ini (a bare name, in the system's place for
+// profile files) and, where the system has one, a control.ini of the user's own. On Windows
+// the shared one sits in the Windows folder, which a standard user may not write.
+struct SoundSettingFiles {
+    std::string shared;
+    std::optional<std::string> per_user;
+};
+SoundSettingFiles DefaultSoundSettingFiles();
+
+// The user's own file wins when it holds the key; otherwise the shared file is read.
+void LoadSoundSetting(const SoundSettingFiles& files);
+// Writes to the user's own file when it exists; otherwise to the shared file and, when that
+// fails, to the user's own (creating its folder). Raises only when the last attempt fails.
+void SaveSoundSetting(const SoundSettingFiles& files);
 
 }  // namespace morl

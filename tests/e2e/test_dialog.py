@@ -1,5 +1,6 @@
 """End-to-end checks of the configuration dialog of morl.scr under Wine and Xvfb."""
 import math
+import shutil
 import subprocess
 import time
 
@@ -22,12 +23,39 @@ class Dialog(WineCase):
     def setUp(self):
         super().setUp()
         self.ini = harness.windows_directory() / "control.ini"
-        self.ini.unlink(missing_ok=True)
+        self.user_folder = harness.user_appdata_directory() / "Morl"
+        self.user_ini = self.user_folder / "control.ini"
+        self.closed = []
+        self.remove_settings()
 
     def tearDown(self):
         super().tearDown()
-        subprocess.run(["chattr", "-i", str(self.ini)], capture_output=True, check=False)
+        for path in self.closed:
+            subprocess.run(["chattr", "-i", str(path)], capture_output=True, check=False)
+        self.remove_settings()
+
+    def remove_settings(self):
         self.ini.unlink(missing_ok=True)
+        shutil.rmtree(self.user_folder, ignore_errors=True)
+
+    def close_for_writing(self, path):
+        """Makes a file or folder immutable (as root: permissions do not stop root)."""
+        if subprocess.run(["chattr", "+i", str(path)], capture_output=True).returncode != 0:
+            self.skipTest(f"cannot make {path.name} immutable here")
+        self.closed.append(path)
+
+    def open_for_writing(self, path):
+        subprocess.run(["chattr", "-i", str(path)], capture_output=True, check=False)
+        self.closed.remove(path)
+
+    def shows_sound_off(self):
+        """Whether the Sound caption is drawn switched off: grey, where it is white when on (no
+        plasma colour is pure white)."""
+        harness.xdotool("mousemove", self.client[0] + 5, self.client[1] + 235, env=self.env)
+        time.sleep(0.3)
+        shot = harness.Screenshot(self.env)
+        area = [(x, y) for x in range(110, 250) for y in range(158, 184)]
+        return not any(self.client_pixel(shot, x, y) == (255, 255, 255) for x, y in area)
 
     def dialog_visible(self):
         return bool(harness.visible_windows(TITLE, env=self.env))
@@ -104,10 +132,48 @@ class Dialog(WineCase):
         self.helper("close", TITLE)
         self.assertEqual(harness.finish(process, 10), 0)
 
-    def test_an_unwritable_control_ini_gives_the_error_and_the_dialog_stays(self):
+    def test_a_closed_control_ini_sends_ok_to_the_users_own_file_which_the_next_start_reads(self):
         self.ini.write_bytes(b"[morl]\r\nsound=on\r\n")
-        if subprocess.run(["chattr", "+i", str(self.ini)], capture_output=True).returncode != 0:
-            self.skipTest("cannot make control.ini immutable here")
+        self.close_for_writing(self.ini)
+        process, _ = self.open_dialog()
+        self.assertFalse(self.shows_sound_off())
+        self.click(180, 170)  # Sound off
+        self.click(280, 210)  # OK
+        self.assertEqual(harness.finish(process, 10), 0, "OK did not close the dialog")
+        self.assertEqual(self.ini.read_bytes(), b"[morl]\r\nsound=on\r\n")
+        self.assertIn("sound=off", self.user_ini.read_text(errors="replace").replace(" ", ""))
+
+        process, _ = self.open_dialog()
+        self.assertTrue(self.shows_sound_off(), "the next start did not read the saved value")
+        self.helper("close", TITLE)
+        self.assertEqual(harness.finish(process, 10), 0)
+
+    def test_a_closed_windows_folder_sends_test_to_the_users_own_file_and_the_saver_shows(self):
+        self.close_for_writing(harness.windows_directory())
+        process, _ = self.open_dialog()
+        self.click(180, 170)  # Sound off
+        self.click(80, 210)  # Test
+        self.assertTrue(wait_until(self.plasma_on_screen, 15), "the saver did not cover the screen")
+        time.sleep(0.5)
+        harness.xdotool("mousemove_relative", "--", 6, 0, env=self.env)
+        self.assertTrue(wait_until(lambda: self.cursor() == "showing", 10))
+        self.assertIsNone(self.box_text(), "an error box")
+        self.click(180, 210)  # Cancel
+        self.assertEqual(harness.finish(process, 10), 0)
+        self.assertFalse(self.ini.exists())
+        self.assertIn("sound=off", self.user_ini.read_text(errors="replace").replace(" ", ""))
+
+        self.open_for_writing(harness.windows_directory())
+        process, _ = self.open_dialog()
+        self.assertTrue(self.shows_sound_off(), "the next start did not read the saved value")
+        self.helper("close", TITLE)
+        self.assertEqual(harness.finish(process, 10), 0)
+
+    def test_when_both_places_are_closed_ok_gives_the_error_and_the_dialog_stays(self):
+        self.ini.write_bytes(b"[morl]\r\nsound=on\r\n")
+        self.close_for_writing(self.ini)
+        self.user_folder.mkdir(parents=True)
+        self.close_for_writing(self.user_folder)
         process, _ = self.open_dialog()
         self.click(180, 170)  # Sound off
         self.click(280, 210)  # OK
@@ -118,7 +184,7 @@ class Dialog(WineCase):
         self.assertTrue(self.dialog_visible())
         self.assertIsNone(process.poll())
         self.assertEqual(self.ini.read_bytes(), b"[morl]\r\nsound=on\r\n")
-        subprocess.run(["chattr", "-i", str(self.ini)], check=False)
+        self.assertFalse(self.user_ini.exists())
         self.helper("close", TITLE)
         self.assertEqual(harness.finish(process, 10), 0)
 

@@ -16,6 +16,7 @@ What Wine on Xvfb without a window manager needs, learnt the hard way:
 Command line: wine_harness.py setup | teardown | run PROGRAM [ARGS...]
 (`run` is the cross-compiling emulator of the Windows presets.)
 """
+import getpass
 import os
 import signal
 import struct
@@ -151,6 +152,12 @@ def start(program, *args, env=None, stdout=subprocess.DEVNULL, cwd=None):
 def windows_directory():
     """The Windows directory of our prefix, where control.ini lives."""
     return PREFIX / "drive_c" / "windows"
+
+
+def user_appdata_directory():
+    """The roaming application-data folder of our prefix's user (%APPDATA%)."""
+    user = os.environ.get("USER") or getpass.getuser()
+    return PREFIX / "drive_c" / "users" / user / "AppData" / "Roaming"
 
 
 def finish(process, limit):

@@ -1,4 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "forms/ini_file.h"
 #include "sound_setting/sound_setting.h"
@@ -78,6 +87,115 @@ TEST_F(SoundSetting, AFailedWriteRaisesAndKeepsTheOldFileWhole) {
     EXPECT_FALSE(SoundOn);
     EXPECT_EQ(ReadSettings(), "[morl]\nsound=on\n[keep]\nthis=1\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(SettingsPath().parent_path()), {}), 1);
+}
+
+// Where the system's shared control.ini may be closed to the user (Windows), the setting goes to
+// the user's own file and is read back from there.
+class SoundSettingTwoFiles : public testing::SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        files.shared = (root / "windows" / "control.ini").string();
+        files.per_user = (root / "user" / "Morl" / "control.ini").string();
+        std::filesystem::create_directories(root / "windows");
+        std::filesystem::create_directories(root / "user");
+    }
+    void TearDown() override {
+        for (const auto& dir : closed) Open(dir);
+        SettingsFixture::TearDown();
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    static void Write(const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // Closes a directory to new files: immutable as root (whom permissions do not stop).
+    bool Close(const std::filesystem::path& dir) {
+        const bool done = geteuid() == 0 ? std::system(("chattr +i '" + dir.string() + "' 2>/dev/null").c_str()) == 0
+                                         : ::chmod(dir.c_str(), 0555) == 0;
+        if (done) closed.push_back(dir);
+        return done;
+    }
+    static void Open(const std::filesystem::path& dir) {
+        if (geteuid() == 0) {
+            std::system(("chattr -i '" + dir.string() + "' 2>/dev/null").c_str());
+        } else {
+            ::chmod(dir.c_str(), 0755);
+        }
+    }
+    bool Loaded() {
+        SoundOn = !SoundOn;
+        LoadSoundSetting(files);
+        return SoundOn;
+    }
+
+    SoundSettingFiles files;
+    std::vector<std::filesystem::path> closed;
+};
+
+TEST_F(SoundSettingTwoFiles, TheUsersOwnFileIsReadWhenItHoldsTheKey) {
+    const struct {
+        const char* name;
+        const char* shared;
+        const char* per_user;  // nullptr: no such file
+        bool sound_on;
+    } cases[] = {
+        {"no own file", "[morl]\nsound=off\n", nullptr, false},
+        {"own file with the key", "[morl]\nsound=off\n", "[morl]\nsound=on\n", true},
+        {"own file says off", "[morl]\nsound=on\n", "[MORL]\nSound=off\n", false},
+        {"own file without the key", "[morl]\nsound=off\n", "[morl]\nmusic=on\n", false},
+        {"own key empty", "[morl]\nsound=on\n", "[morl]\nsound=\n", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(*files.per_user);
+        Write(files.shared, c.shared);
+        if (c.per_user) Write(*files.per_user, c.per_user);
+        EXPECT_EQ(Loaded(), c.sound_on) << c.name;
+    }
+}
+
+TEST_F(SoundSettingTwoFiles, AWritableSharedFileTakesTheSaveAndNoOwnFileIsMade) {
+    Write(files.shared, "[other]\nx=1\n");
+    SoundOn = false;
+    SaveSoundSetting(files);
+    EXPECT_EQ(Read(files.shared), "[other]\nx=1\n[morl]\nsound=off\n");
+    EXPECT_FALSE(std::filesystem::exists(root / "user" / "Morl"));
+    EXPECT_FALSE(Loaded());
+}
+
+TEST_F(SoundSettingTwoFiles, AClosedSharedFileSendsTheSaveToTheUsersOwnWhichTheNextLoadReads) {
+    Write(files.shared, "[morl]\nsound=on\n");
+    if (!Close(root / "windows")) GTEST_SKIP() << "this system cannot close a directory";
+    SoundOn = false;
+    SaveSoundSetting(files);  // no error
+    EXPECT_EQ(Read(files.shared), "[morl]\nsound=on\n");
+    EXPECT_EQ(Read(*files.per_user), "[morl]\nsound=off\n");
+    EXPECT_FALSE(Loaded());
+
+    // From now on the own file exists and takes every save, whatever the shared one allows.
+    Open(root / "windows");
+    SoundOn = true;
+    SaveSoundSetting(files);
+    EXPECT_EQ(Read(*files.per_user), "[morl]\nsound=on\n");
+    EXPECT_EQ(Read(files.shared), "[morl]\nsound=on\n");
+    EXPECT_TRUE(Loaded());
+}
+
+TEST_F(SoundSettingTwoFiles, WhenBothPlacesAreClosedTheSaveFailsWithTheSharedFilesName) {
+    Write(files.shared, "[morl]\nsound=on\n");
+    if (!Close(root / "windows") || !Close(root / "user")) GTEST_SKIP() << "this system cannot close a directory";
+    SoundOn = false;
+    try {
+        SaveSoundSetting(files);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const EIniFileException& error) {
+        EXPECT_STREQ(error.what(), "Unable to write to control.ini");
+    }
+    EXPECT_EQ(Read(files.shared), "[morl]\nsound=on\n");
+    EXPECT_FALSE(std::filesystem::exists(root / "user" / "Morl"));
 }
 
 }  // namespace
