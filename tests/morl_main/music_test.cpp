@@ -70,8 +70,8 @@ protected:
         application->ProcessMessages();
     }
     std::vector<std::string> TakeLog() {
-        std::vector<std::string> log;
-        log.swap(platform->mci.log);
+        std::vector<std::string> log(platform->mci.log.begin(), platform->mci.log.end());
+        platform->mci.log.clear();
         return log;
     }
     std::string MusicFile() const { return (temp / "tmp.mid").string(); }
@@ -159,6 +159,14 @@ TEST_F(Music, HidingStopsTheMusicAndTheStopRestartsNothing) {
     EXPECT_FALSE(fs::exists(MusicFile()));
     Tick();
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"status mode", "play notify"}));
+}
+
+TEST_F(Music, ALongRunKeepsOnlyTheLatestCommandsOfTheScriptedDevice) {
+    Start("on");
+    Show();
+    for (std::size_t tick = 0; tick < MciScript::LogLimit + 200; ++tick) Tick();
+    EXPECT_EQ(platform->mci.log.size(), MciScript::LogLimit);
+    EXPECT_EQ(platform->mci.log.back(), "status mode");
 }
 
 TEST_F(Music, AFileThatCannotBeCreatedSilencesTheRunAndLeavesTheSettingAlone) {

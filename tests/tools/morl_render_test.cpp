@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morl/program.h"
@@ -79,6 +82,11 @@ TEST_F(MorlRender, BadArgumentsGiveOneLineAndExitCode2) {
         {"--preview", "10x10", "--trace"},
         {"--preview", "10x10", "--png", "x.png"},
         {"--screen", "640x480", "--colour"},
+        {"--screen", "640x480", "--png", ""},
+        {"--screen", "640x480", "--plasma", ""},
+        {"--dialog", ""},
+        {"--screen", "640x480", "--trace", "--png", "-"},
+        {"--screen", "640x480", "--plasma", "-", "--png", "-"},
     };
     for (const auto& args : cases) {
         const RenderRun run = Render(args);
@@ -196,6 +204,43 @@ TEST_F(MorlRender, AFileThatCannotBeWrittenLeavesNothingBehind) {
     std::erase(left, dir / "temp");
     EXPECT_EQ(left, std::vector<fs::path>{occupied});
     EXPECT_TRUE(fs::is_empty(occupied));
+}
+
+// Only a regular file (or a name not yet taken) is replaced whole; whatever else the path
+// names is written through and stays what it was.
+TEST_F(MorlRender, PathsThatAreNotRegularFilesAreWrittenThroughNotReplaced) {
+    const std::string png = Render({"--screen", "64x48", "--png", (dir / "reference.png").string()}).exit_code == 0
+                                ? ReadFile(dir / "reference.png")
+                                : std::string();
+    ASSERT_FALSE(png.empty());
+
+    // A symbolic link: its target gets the picture, the link stays a link.
+    const fs::path target = dir / "target.png";
+    std::ofstream(target) << "old";
+    fs::create_symlink(target, dir / "link.png");
+    EXPECT_EQ(Render({"--screen", "64x48", "--png", (dir / "link.png").string()}).exit_code, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(ReadFile(target), png);
+
+    // A pipe: a reader gets the picture, the pipe stays a pipe.
+    const fs::path pipe = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadFile(pipe); });
+    EXPECT_EQ(Render({"--screen", "64x48", "--png", pipe.string()}).exit_code, 0);
+    reader.join();
+    EXPECT_EQ(received, png);
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+
+    // A device stays a device.
+    EXPECT_EQ(Render({"--screen", "64x48", "--png", "/dev/null"}).exit_code, 0);
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+
+    // "-" is standard output.
+    const RenderRun to_output = Render({"--screen", "64x48", "--png", "-"});
+    EXPECT_EQ(to_output.exit_code, 0);
+    EXPECT_EQ(to_output.out, png);
+    EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "image_files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,28 @@ namespace morl {
 
 namespace {
 
-std::string WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes) {
+// Writes into the path as it stands: through a link to its target, into a pipe or a device.
+std::string WriteThrough(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return "cannot write " + path + ": " + std::strerror(errno);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fflush(file) == 0 && ok;
+    const int saved_errno = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) return {};
+    return "cannot write " + path + ": " + std::strerror(errno ? errno : saved_errno);
+}
+
+std::string WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes,
+                       std::ostream& standard_output) {
+    if (path == StandardOutputName) {
+        standard_output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        standard_output.flush();
+        return standard_output ? std::string() : "cannot write to standard output";
+    }
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return WriteThrough(path, bytes);
+
     const std::string temporary = path + ".partial";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return "cannot write " + path + ": " + std::strerror(errno);
@@ -32,7 +55,7 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-std::string WritePpm(const TBitmap& bitmap, const std::string& path) {
+std::string WritePpm(const TBitmap& bitmap, const std::string& path, std::ostream& standard_output) {
     const std::string header =
         "P6\n" + std::to_string(bitmap.Width()) + " " + std::to_string(bitmap.Height()) + "\n255\n";
     std::vector<unsigned char> bytes(header.begin(), header.end());
@@ -43,14 +66,14 @@ std::string WritePpm(const TBitmap& bitmap, const std::string& path) {
             bytes.insert(bytes.end(), {pixel[2], pixel[1], pixel[0]});
         }
     }
-    return WriteWhole(path, bytes);
+    return WriteWhole(path, bytes, standard_output);
 }
 
-std::string WritePng(cairo_surface_t* surface, const std::string& path) {
+std::string WritePng(cairo_surface_t* surface, const std::string& path, std::ostream& standard_output) {
     std::vector<unsigned char> bytes;
     const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
     if (status != CAIRO_STATUS_SUCCESS) return "cannot encode " + path + ": " + cairo_status_to_string(status);
-    return WriteWhole(path, bytes);
+    return WriteWhole(path, bytes, standard_output);
 }
 
 }  // namespace morl

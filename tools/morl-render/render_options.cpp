@@ -64,6 +64,8 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
         const bool takes_value = arg == "--screen" || arg == "--preview" || arg == "--dialog" ||
                                  arg == "--ticks" || arg == "--plasma" || arg == "--png";
         if (takes_value && i + 1 >= args.size()) return fail(arg + " needs a value");
+        const bool takes_file = arg == "--dialog" || arg == "--plasma" || arg == "--png";
+        if (takes_file && args[i + 1].empty()) return fail(arg + " needs a file name");
         if (arg == "--screen" || arg == "--preview") {
             if (have_mode) return fail("give one of --screen, --preview or --dialog, once");
             have_mode = true;
@@ -94,6 +96,10 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     }
 
     if (!have_mode) return fail("give --screen WxH, --preview WxH or --dialog FILE.png");
+    // Standard output carries one thing at a time: the trace or one image.
+    const int on_standard_output = (options.trace ? 1 : 0) + (options.plasma_file == "-" ? 1 : 0) +
+                                   (options.png_file == "-" ? 1 : 0);
+    if (on_standard_output > 1) return fail("only one of --trace, --plasma - and --png - can use standard output");
     if (options.mode == RenderOptions::Mode::Dialog) {
         const bool extra = options.trace || !options.plasma_file.empty() || options.ticks != 1 ||
                            std::count(args.begin(), args.end(), "--png") > 0 ||

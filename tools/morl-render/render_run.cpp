@@ -70,14 +70,14 @@ int RenderScreen(const RenderOptions& options, std::ostream& out, std::ostream& 
     out.flush();
 
     if (!options.plasma_file.empty()) {
-        if (std::string problem = WritePpm(*Form1->PlasmaBitmap, options.plasma_file); !problem.empty()) {
+        if (std::string problem = WritePpm(*Form1->PlasmaBitmap, options.plasma_file, out); !problem.empty()) {
             err << "morl-render: " << problem << '\n';
             return 2;
         }
     }
     if (!options.png_file.empty()) {
         const OffscreenWindow* window = platform.FindWindow(Form1->Handle());
-        if (std::string problem = WritePng(window->Surface(), options.png_file); !problem.empty()) {
+        if (std::string problem = WritePng(window->Surface(), options.png_file, out); !problem.empty()) {
             err << "morl-render: " << problem << '\n';
             return 2;
         }
@@ -85,7 +85,7 @@ int RenderScreen(const RenderOptions& options, std::ostream& out, std::ostream& 
     return 0;
 }
 
-int RenderPreview(const RenderOptions& options, std::ostream& err) {
+int RenderPreview(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     TBitmap bitmap;
     bitmap.SetWidth(options.width);
     bitmap.SetHeight(options.height);
@@ -96,7 +96,7 @@ int RenderPreview(const RenderOptions& options, std::ostream& err) {
         Plasma.AdvancePhases();
     }
     if (!options.plasma_file.empty()) {
-        if (std::string problem = WritePpm(bitmap, options.plasma_file); !problem.empty()) {
+        if (std::string problem = WritePpm(bitmap, options.plasma_file, out); !problem.empty()) {
             err << "morl-render: " << problem << '\n';
             return 2;
         }
@@ -105,7 +105,7 @@ int RenderPreview(const RenderOptions& options, std::ostream& err) {
 }
 
 // The dialog as configuration mode shows it: created first, the saver window after it.
-int RenderDialog(const RenderOptions& options, std::ostream& err) {
+int RenderDialog(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     OffscreenPlatform platform(1024, 768);
     platform.on_error_box = [&](const OffscreenPlatform::ErrorBox& box) { err << box.text << '\n'; };
     TApplication application(platform);
@@ -118,7 +118,7 @@ int RenderDialog(const RenderOptions& options, std::ostream& err) {
         application.ProcessMessages();
     }
     const OffscreenWindow* window = platform.FindWindow(configscreen->Handle());
-    if (std::string problem = WritePng(window->Surface(), options.png_file); !problem.empty()) {
+    if (std::string problem = WritePng(window->Surface(), options.png_file, out); !problem.empty()) {
         err << "morl-render: " << problem << '\n';
         return 2;
     }
@@ -136,8 +136,8 @@ int RunMorlRender(const std::vector<std::string>& args, std::ostream& out, std::
     const RenderOptions& options = *parsed.options;
     switch (options.mode) {
         case RenderOptions::Mode::Screen: return RenderScreen(options, out, err);
-        case RenderOptions::Mode::Preview: return RenderPreview(options, err);
-        case RenderOptions::Mode::Dialog: return RenderDialog(options, err);
+        case RenderOptions::Mode::Preview: return RenderPreview(options, out, err);
+        case RenderOptions::Mode::Dialog: return RenderDialog(options, out, err);
     }
     return 2;
 }

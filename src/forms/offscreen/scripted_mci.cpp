@@ -21,7 +21,7 @@ void ScriptedMciDevice::Notify(std::uint32_t code) {
 
 std::uint32_t ScriptedMciDevice::Open(const std::string& element) {
     MciScript& script = platform_.mci;
-    script.log.push_back("open " + element);
+    script.Record("open " + element);
     if (script.open_result != 0) return script.open_result;
     script.open = true;
     script.mode = mci::ModeStop;
@@ -32,7 +32,7 @@ std::uint32_t ScriptedMciDevice::Open(const std::string& element) {
 
 std::uint32_t ScriptedMciDevice::Close() {
     MciScript& script = platform_.mci;
-    script.log.push_back("close");
+    script.Record("close");
     if (script.play_pending_notify) Notify(mci::NotifyAborted);
     script.play_pending_notify = false;
     script.open = false;
@@ -40,7 +40,7 @@ std::uint32_t ScriptedMciDevice::Close() {
 }
 
 std::uint32_t ScriptedMciDevice::StatusMode(std::uint32_t& mode) {
-    platform_.mci.log.push_back("status mode");
+    platform_.mci.Record("status mode");
     mode = platform_.mci.mode;
     return platform_.mci.status_result;
 }
@@ -57,7 +57,7 @@ std::uint32_t ScriptedMciDevice::StatusLength(std::uint32_t& length) {
 
 std::uint32_t ScriptedMciDevice::Play(bool notify) {
     MciScript& script = platform_.mci;
-    script.log.push_back(notify ? "play notify" : "play");
+    script.Record(notify ? "play notify" : "play");
     if (script.play_result != 0) return script.play_result;
     if (script.play_pending_notify) Notify(mci::NotifySuperseded);
     script.play_pending_notify = notify;
@@ -66,14 +66,14 @@ std::uint32_t ScriptedMciDevice::Play(bool notify) {
 }
 
 std::uint32_t ScriptedMciDevice::SeekToStart() {
-    platform_.mci.log.push_back("seek start");
+    platform_.mci.Record("seek start");
     platform_.mci.position = 0;
     return 0;
 }
 
 std::uint32_t ScriptedMciDevice::Stop(bool notify) {
     MciScript& script = platform_.mci;
-    script.log.push_back(notify ? "stop notify" : "stop");
+    script.Record(notify ? "stop notify" : "stop");
     if (script.play_pending_notify) Notify(mci::NotifyAborted);
     script.play_pending_notify = false;
     script.mode = mci::ModeStop;

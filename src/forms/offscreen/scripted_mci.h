@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,14 @@ struct MciScript {
     bool open = false;
     bool play_pending_notify = false;
     WindowHandle notify_window = 0;
-    std::vector<std::string> log;
+    // The commands, newest last; only the latest LogLimit are kept, so a long run (morl-render
+    // with sound on asks for the mode on every tick) does not grow without end.
+    std::deque<std::string> log;
+    static constexpr std::size_t LogLimit = 1000;
+    void Record(std::string command) {
+        log.push_back(std::move(command));
+        if (log.size() > LogLimit) log.pop_front();
+    }
 };
 
 // A media device that follows MciScript: playing sets the mode to play, a play asked to
