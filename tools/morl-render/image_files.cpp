@@ -12,16 +12,16 @@ namespace morl {
 
 namespace {
 
-// Writes into the path as it stands: through a link to its target, into a pipe or a device.
-std::string WriteThrough(const std::string& path, const std::vector<unsigned char>& bytes) {
+// Writes the bytes into the file at `path` as it opens it; an error number, or 0.
+int WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return "cannot write " + path + ": " + std::strerror(errno);
+    if (!file) return errno;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = std::fflush(file) == 0 && ok;
-    const int saved_errno = errno;
+    const int write_errno = errno;
     ok = std::fclose(file) == 0 && ok;
-    if (ok) return {};
-    return "cannot write " + path + ": " + std::strerror(errno ? errno : saved_errno);
+    if (ok) return 0;
+    return errno ? errno : (write_errno ? write_errno : EIO);
 }
 
 std::string WriteWhole(const std::string& path, const std::vector<unsigned char>& bytes,
@@ -31,20 +31,19 @@ std::string WriteWhole(const std::string& path, const std::vector<unsigned char>
         standard_output.flush();
         return standard_output ? std::string() : "cannot write to standard output";
     }
+    // A link, a pipe or a device is written through, into what it names, and stays itself.
     struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return WriteThrough(path, bytes);
-
+    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        const int error = WriteFile(path, bytes);
+        return error ? "cannot write " + path + ": " + std::strerror(error) : std::string();
+    }
+    // A regular file is replaced whole, or not at all.
     const std::string temporary = path + ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return "cannot write " + path + ": " + std::strerror(errno);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    const int saved_errno = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return {};
-    const std::string reason = std::strerror(errno ? errno : saved_errno);
+    int error = WriteFile(temporary, bytes);
+    if (!error && std::rename(temporary.c_str(), path.c_str()) == 0) return {};
+    if (!error) error = errno;
     std::remove(temporary.c_str());
-    return "cannot write " + path + ": " + reason;
+    return "cannot write " + path + ": " + std::strerror(error);
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
