@@ -47,8 +47,9 @@ protected:
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "temp");
+        fs::permissions(dir / "temp", fs::perms::owner_all, fs::perm_options::replace);
         // The saver writes its music file and reads its setting: keep both to this test.
-        temp_env.emplace("TMPDIR", (dir / "temp").string());
+        temp_env.emplace("XDG_RUNTIME_DIR", (dir / "temp").string());
         config_env.emplace("XDG_CONFIG_HOME", (dir / "config").string());
     }
     void TearDown() override {
