@@ -10,9 +10,15 @@ namespace {
 constexpr const char* SettingsFile = "control.ini";
 constexpr const char* Section = "morl";
 constexpr const char* Key = "sound";
+
+std::optional<bool> Override;
 }  // namespace
 
 void LoadSoundSetting() {
+    if (Override) {
+        SoundOn = *Override;
+        return;
+    }
     const TIniFile settings(SettingsFile);
     SoundOn = settings.ReadString(Section, Key, "on") == "on";
 }
@@ -21,5 +27,9 @@ void SaveSoundSetting() {
     TIniFile settings(SettingsFile);
     settings.WriteString(Section, Key, SoundOn ? "on" : "off");
 }
+
+void SetSoundOverride(std::optional<bool> sound) { Override = sound; }
+
+std::optional<bool> SoundOverride() { return Override; }
 
 }  // namespace morl
