@@ -53,6 +53,7 @@ void ResetProgramState() {
     RandomState = RandomGenerator{};
     Plasma = PlasmaEngine{};
     SoundOn = false;
+    SetSoundOverride(std::nullopt);
     Form1 = nullptr;
     configscreen = nullptr;
     ConfigBitmap.reset();

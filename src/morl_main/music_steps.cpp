@@ -23,7 +23,7 @@ std::string MusicFilePath() { return GetTempDir() + "tmp.mid"; }
 
 void TForm1::WriteMusicFile() {
     const std::string path = MusicFilePath();
-    std::FILE* file = std::fopen(path.c_str(), "w+b");
+    std::FILE* file = CreateTempFile(path);
     if (!file) {
         // No music this run; the stored setting stays as it is.
         SoundOn = false;

@@ -1,11 +1,21 @@
 #pragma once
+#include <cstdio>
 #include <string>
 
 namespace morl {
 
-// The system's temporary directory, normally ending with a directory separator, as the
-// system gives it; the empty string when it gives none.
+// The temporary directory for the music file, normally ending with a directory separator;
+// the empty string when the system gives none. On Windows it is the system's temporary
+// directory. Elsewhere it is private to the user, because a fixed file name in a directory
+// that other users can write would let them plant a link there: $XDG_RUNTIME_DIR, or else a
+// directory "morl-UID" in $TMPDIR (default /tmp), created with mode 0700 when missing.
 std::string GetTempDir();
+
+// Creates (or empties) a temporary file for reading and writing; nullptr on failure, with the
+// reason in errno. Elsewhere than on Windows the file is created with mode 0600, a symbolic
+// link in its place is never followed, and the directory holding it must be a directory owned
+// by the user that no one else may enter (otherwise EACCES).
+std::FILE* CreateTempFile(const std::string& path);
 
 enum class DeleteResult {
     Deleted,

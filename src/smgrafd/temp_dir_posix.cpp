@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -5,11 +10,50 @@
 
 namespace morl {
 
-std::string GetTempDir() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string path = tmpdir && *tmpdir ? tmpdir : "/tmp";
-    if (path.back() != '/') path += '/';
+namespace {
+
+std::string WithSeparator(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
     return path;
+}
+
+std::string ParentDirectory(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A real directory (not a link to one) that belongs to this user, with no access for
+// anyone else.
+bool IsPrivateDirectory(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string GetTempDir() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return WithSeparator(runtime);
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string directory =
+        WithSeparator(tmpdir && *tmpdir ? tmpdir : "/tmp") + "morl-" + std::to_string(::geteuid());
+    // Created private; one that is already there is checked when the file is created in it.
+    ::mkdir(directory.c_str(), 0700);
+    return directory + '/';
+}
+
+std::FILE* CreateTempFile(const std::string& path) {
+    if (!IsPrivateDirectory(ParentDirectory(path))) {
+        errno = EACCES;
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (!file) ::close(fd);
+    return file;
 }
 
 DeleteResult DeleteTempFile(const std::string& path) {

@@ -14,6 +14,8 @@ std::string GetTempDir() {
     return path;
 }
 
+std::FILE* CreateTempFile(const std::string& path) { return std::fopen(path.c_str(), "w+b"); }
+
 DeleteResult DeleteTempFile(const std::string& path) {
     if (DeleteFileA(path.c_str())) return DeleteResult::Deleted;
     return GetLastError() == ERROR_SHARING_VIOLATION ? DeleteResult::InUse : DeleteResult::Failed;

@@ -17,6 +17,8 @@ constexpr const char* Section = "morl";
 constexpr const char* Key = "sound";
 constexpr const char* Default = "on";
 
+std::optional<bool> Override;
+
 void WriteSound(const std::string& file_name) {
     TIniFile settings(file_name);
     settings.WriteString(Section, Key, SoundOn ? "on" : "off");
@@ -32,6 +34,10 @@ void LoadSoundSetting() { LoadSoundSetting(DefaultSoundSettingFiles()); }
 void SaveSoundSetting() { SaveSoundSetting(DefaultSoundSettingFiles()); }
 
 void LoadSoundSetting(const SoundSettingFiles& files) {
+    if (Override) {
+        SoundOn = *Override;
+        return;
+    }
     if (files.per_user) {
         const TIniFile own(*files.per_user);
         if (own.ValueExists(Section, Key)) {
@@ -69,5 +75,9 @@ void SaveSoundSetting(const SoundSettingFiles& files) {
         throw EIniFileException(std::string("Unable to write to ") + SettingsFile);
     }
 }
+
+void SetSoundOverride(std::optional<bool> sound) { Override = sound; }
+
+std::optional<bool> SoundOverride() { return Override; }
 
 }  // namespace morl

@@ -108,6 +108,7 @@ TEST_F(Program, ResetReturnsEveryProgramWideObjectToItsStartState) {
         configscreen->Show();
         Form1->PlasmaBitmap->SetSize(4, 4);
         SoundOn = true;
+        SetSoundOverride(true);
     }
     ResetProgramState();
     EXPECT_EQ(RandomState.RandSeed, 0u);
@@ -115,6 +116,7 @@ TEST_F(Program, ResetReturnsEveryProgramWideObjectToItsStartState) {
     EXPECT_EQ(Plasma.PhaseA, 0);
     EXPECT_EQ(Plasma.Palette[100].red, 0);
     EXPECT_FALSE(SoundOn);
+    EXPECT_FALSE(SoundOverride());
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(configscreen, nullptr);
     EXPECT_EQ(ConfigBitmap, nullptr);

@@ -30,7 +30,8 @@ protected:
         SettingsFixture::SetUp();
         temp = root / "temp";
         fs::create_directories(temp);
-        temp_env.emplace("TMPDIR", temp.string());
+        fs::permissions(temp, fs::perms::owner_all, fs::perm_options::replace);  // private, as the music needs
+        temp_env.emplace("XDG_RUNTIME_DIR", temp.string());
     }
     void TearDown() override {
         application.reset();
@@ -171,7 +172,7 @@ TEST_F(Music, ALongRunKeepsOnlyTheLatestCommandsOfTheScriptedDevice) {
 
 TEST_F(Music, AFileThatCannotBeCreatedSilencesTheRunAndLeavesTheSettingAlone) {
     Start("on");
-    temp_env.emplace("TMPDIR", (root / "no-such-folder").string());
+    temp_env.emplace("XDG_RUNTIME_DIR", (root / "no-such-folder").string());
     Show();
     Tick();
     EXPECT_FALSE(SoundOn);
@@ -179,6 +180,20 @@ TEST_F(Music, AFileThatCannotBeCreatedSilencesTheRunAndLeavesTheSettingAlone) {
     EXPECT_TRUE(platform->error_boxes.empty());
     EXPECT_TRUE(Form1->Timer1->Enabled());
     EXPECT_EQ(ReadSettings(), "[morl]\nsound=on\n");
+}
+
+TEST_F(Music, ALinkPlantedInPlaceOfTheFileIsNeverFollowed) {
+    Start("on");
+    std::ofstream(root / "precious") << "keep me";
+    fs::create_symlink(root / "precious", MusicFile());
+    Show();
+    Tick();
+    EXPECT_FALSE(SoundOn);  // as for any file that cannot be created
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(platform->error_boxes.empty());
+    std::ifstream target(root / "precious");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "keep me");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(MusicFile())));  // the show's delete takes the link away
 }
 
 TEST_F(Music, AnOpenThatFailsIsReportedAndAbandonsTheRestOfTheShow) {

@@ -60,7 +60,9 @@ protected:
         if (!folders.empty()) return;
         folders = std::filesystem::temp_directory_path() / ("morl-saver-" + std::to_string(getpid()));
         std::filesystem::create_directories(folders / "temp");
-        temp_env.emplace("TMPDIR", (folders / "temp").string());
+        std::filesystem::permissions(folders / "temp", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        temp_env.emplace("XDG_RUNTIME_DIR", (folders / "temp").string());
         config_env.emplace("XDG_CONFIG_HOME", (folders / "config").string());
     }
     std::filesystem::path folders;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "forms/ini_file.h"
 #include "sound_setting/sound_setting.h"
 #include "morl_cfg/settings_fixture.h"
@@ -196,6 +198,50 @@ TEST_F(SoundSettingTwoFiles, WhenBothPlacesAreClosedTheSaveFailsWithTheSharedFil
     }
     EXPECT_EQ(Read(files.shared), "[morl]\nsound=on\n");
     EXPECT_FALSE(std::filesystem::exists(root / "user" / "Morl"));
+}
+
+}  // namespace
+}  // namespace morl
+
+namespace morl {
+namespace {
+
+// The override stands for --sound/--no-sound or an instance that must stay quiet this run.
+class SoundOverrideTest : public testing::SettingsFixture {
+protected:
+    void TearDown() override {
+        SetSoundOverride(std::nullopt);
+        SettingsFixture::TearDown();
+    }
+};
+
+TEST_F(SoundOverrideTest, LoadGivesTheOverrideAndSaveStillWritesTheUsersChoice) {
+    const struct {
+        const char* file;
+        std::optional<bool> override_value;
+        bool loaded;
+    } cases[] = {
+        {"[morl]\nsound=on\n", false, false},
+        {"[morl]\nsound=off\n", true, true},
+        {"[morl]\nsound=off\n", std::nullopt, false},
+        {"[morl]\nsound=on\n", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        WriteSettings(c.file);
+        SetSoundOverride(c.override_value);
+        SoundOn = !c.loaded;
+        LoadSoundSetting();
+        EXPECT_EQ(SoundOn, c.loaded) << c.file;
+        EXPECT_EQ(ReadSettings(), c.file);  // loading never writes
+    }
+
+    // The dialog's choice is stored as it is, override or not, and the override stays.
+    WriteSettings("[morl]\nsound=off\n");
+    SetSoundOverride(false);
+    SoundOn = true;
+    SaveSoundSetting();
+    EXPECT_EQ(ReadSettings(), "[morl]\nsound=on\n");
+    EXPECT_EQ(SoundOverride(), std::optional<bool>(false));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "render_run.h"
 #include "rtl/random.h"
 #include "scoped_env.h"
+#include "sound_setting/sound_setting.h"
 
 namespace morl {
 namespace {
@@ -50,8 +51,9 @@ protected:
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "temp");
+        fs::permissions(dir / "temp", fs::perms::owner_all, fs::perm_options::replace);
         // The saver writes its music file and reads its setting: keep both to this test.
-        temp_env.emplace("TMPDIR", (dir / "temp").string());
+        temp_env.emplace("XDG_RUNTIME_DIR", (dir / "temp").string());
         config_env.emplace("XDG_CONFIG_HOME", (dir / "config").string());
     }
     void TearDown() override {
@@ -204,6 +206,14 @@ TEST_F(MorlRender, AFileThatCannotBeWrittenLeavesNothingBehind) {
     std::erase(left, dir / "temp");
     EXPECT_EQ(left, std::vector<fs::path>{occupied});
     EXPECT_TRUE(fs::is_empty(occupied));
+}
+
+TEST_F(MorlRender, TheScreenRunsWithSoundOffWhateverTheSettingSays) {
+    fs::create_directories(dir / "config" / "morl");
+    std::ofstream(dir / "config" / "morl" / "control.ini") << "[morl]\nsound=on\n";
+    ASSERT_EQ(Render({"--screen", "64x48", "--ticks", "3"}).exit_code, 0);
+    EXPECT_FALSE(SoundOn);
+    EXPECT_EQ(ReadFile(dir / "config" / "morl" / "control.ini"), "[morl]\nsound=on\n");
 }
 
 // Only a regular file (or a name not yet taken) is replaced whole; whatever else the path

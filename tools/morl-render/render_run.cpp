@@ -9,6 +9,7 @@
 #include "morl_cfg/configscreen.h"
 #include "morl_main/form1.h"
 #include "plasma/plasma_engine.h"
+#include "sound_setting/sound_setting.h"
 #include "render_options.h"
 
 namespace morl {
@@ -49,8 +50,9 @@ int RenderScreen(const RenderOptions& options, std::ostream& out, std::ostream& 
     platform.on_error_box = [&](const OffscreenPlatform::ErrorBox& box) { err << box.text << '\n'; };
     TApplication application(platform);
     application.Initialize();
+    // Stills are silent: the saver window's show then takes sound off instead of the setting.
+    SetSoundOverride(false);
     StartSaverMode(application);
-    SoundOn = false;
     Form1->Show();
     application.ProcessMessages();
 

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+namespace morl {
+
+// Where the user's music lock lives: beside the music file, in the user's private temporary
+// directory.
+std::string MusicLockPath();
+
+// One piece of music per session: a screen-saver daemon starts one process per monitor, and
+// only the first to take this per-user lock plays. The lock is an flock on a file, held until
+// the object goes or the process dies (the kernel then lets go of it), and not passed on to
+// programs the process starts.
+class MusicLock {
+public:
+    MusicLock() = default;
+    ~MusicLock();
+    MusicLock(const MusicLock&) = delete;
+    MusicLock& operator=(const MusicLock&) = delete;
+
+    // Takes the lock without waiting: false when someone else holds it or the lock file
+    // cannot be opened.
+    bool TryTake(const std::string& path);
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace morl
