@@ -60,8 +60,10 @@ void TForm1::FormShow(TObject*) {
     OpenMusic();
     StartCursor = GetCursorPos();
     Application().OnMessage = [this](TMsg& Msg, bool& Handled) { AppMessage(Msg, Handled); };
-    ShowCursor(false);
+    // Opened before the cursor hides, so a backend that hides it window by window hides it
+    // on the covers too.
     Covers.Open(Screen->Monitors());
+    ShowCursor(false);
     Timer1->SetEnabled(true);
 }
 
