@@ -114,7 +114,8 @@ TEST_F(CoverWindows, CoversFollowTheMonitorOrderAndThePrimaryGetsNone) {
 // animation state after each tick.
 struct PrimaryRun {
     std::vector<std::vector<DrawCall>> calls;
-    std::vector<std::uint32_t> seeds;
+    // After each tick: the generator's seed, the four phases, the level and the ring phase.
+    std::vector<std::vector<std::int64_t>> states;
     std::string pixels;
 };
 
@@ -133,8 +134,8 @@ TEST_F(CoverWindows, ThePrimaryMonitorIsDrawnExactlyAsWithoutOtherMonitors) {
             }
             EXPECT_EQ(last_primary + 1, result.calls.back().size());
             EXPECT_EQ(calls.size() - result.calls.back().size(), others.empty() ? 0u : 4u * 5 + 25 + 4);
-            result.seeds.push_back(RandomState.RandSeed);
-            result.seeds.push_back(static_cast<std::uint32_t>(Plasma.PhaseA + Form1->RingPhase));
+            result.states.push_back({RandomState.RandSeed, Plasma.PhaseA, Plasma.PhaseB, Plasma.PhaseC, Plasma.PhaseD,
+                                     Plasma.Level, Form1->RingPhase});
         }
         cairo_surface_t* surface = platform->FindWindow(Form1->Handle())->Surface();
         cairo_surface_flush(surface);
@@ -156,7 +157,7 @@ TEST_F(CoverWindows, ThePrimaryMonitorIsDrawnExactlyAsWithoutOtherMonitors) {
                 << "tick " << tick << " call " << k;
         }
     }
-    EXPECT_EQ(alone.seeds, beside.seeds);
+    EXPECT_EQ(alone.states, beside.states);
     EXPECT_TRUE(alone.pixels == beside.pixels);
 }
 
