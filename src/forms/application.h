@@ -78,6 +78,9 @@ public:
     std::int32_t Width() const { return platform_.ScreenWidth(); }
     std::int32_t Height() const { return platform_.ScreenHeight(); }
     std::int32_t PixelsPerInch() const { return platform_.PixelsPerInch(); }
+    // The monitors of the virtual screen as the platform reports them now.
+    std::vector<TMonitor> Monitors() const { return platform_.Monitors(); }
+    std::int32_t MonitorCount() const { return static_cast<std::int32_t>(Monitors().size()); }
 
 private:
     Platform& platform_;

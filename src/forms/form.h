@@ -31,6 +31,7 @@ public:
     // Form data, read when the native window is created.
     TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
     TWindowState WindowState = TWindowState::wsNormal;
+    TFormStyle FormStyle = TFormStyle::fsNormal;
     TColor Color = clBtnFace;
 
     TCanvas Canvas;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/canvas.h"
 #include "forms/messages.h"
@@ -27,6 +28,8 @@ public:
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+// fsStayOnTop: the window stays above every window that is not top-most as well.
+enum class TFormStyle { fsNormal, fsStayOnTop };
 
 // What a form asks of its native window.
 class NativeWindow {
@@ -69,6 +72,11 @@ public:
     virtual std::int32_t ScreenWidth() const = 0;
     virtual std::int32_t ScreenHeight() const = 0;
     virtual std::int32_t PixelsPerInch() const = 0;
+    // The monitors that make up the virtual screen, the primary among them. A backend that
+    // knows of no others reports the screen as the one primary monitor.
+    virtual std::vector<TMonitor> Monitors() const {
+        return {TMonitor{TRect{0, 0, ScreenWidth(), ScreenHeight()}, true}};
+    }
     virtual TPoint GetCursorPos() const = 0;
     // Returns the new display counter: the cursor shows while it is 0 or more.
     virtual std::int32_t ShowCursor(bool show) = 0;

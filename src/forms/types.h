@@ -34,6 +34,18 @@ struct TRect {
     bool Contains(TPoint p) const { return p.x >= Left && p.x < Right && p.y >= Top && p.y < Bottom; }
 };
 
+// One monitor of the virtual screen: its rectangle in virtual-screen coordinates (the primary
+// monitor's top-left corner is (0, 0)) and whether it is the primary one.
+struct TMonitor {
+    TRect BoundsRect;
+    bool Primary = false;
+    std::int32_t Left() const { return BoundsRect.Left; }
+    std::int32_t Top() const { return BoundsRect.Top; }
+    std::int32_t Width() const { return BoundsRect.Right - BoundsRect.Left; }
+    std::int32_t Height() const { return BoundsRect.Bottom - BoundsRect.Top; }
+    friend bool operator==(const TMonitor&, const TMonitor&) = default;
+};
+
 // Opaque native window identity; the offscreen backend numbers its windows, Win32 stores HWNDs.
 using WindowHandle = std::uintptr_t;
 

@@ -60,6 +60,9 @@ void TForm1::FormShow(TObject*) {
     OpenMusic();
     StartCursor = GetCursorPos();
     Application().OnMessage = [this](TMsg& Msg, bool& Handled) { AppMessage(Msg, Handled); };
+    // Opened before the cursor hides, so a backend that hides it window by window hides it
+    // on the covers too.
+    Covers.Open(Screen->Monitors());
     ShowCursor(false);
     Timer1->SetEnabled(true);
 }
@@ -69,18 +72,15 @@ void TForm1::FormHide(TObject*) {
     Application().OnMessage = nullptr;
     Timer1->SetEnabled(false);
     ShowCursor(true);
+    Covers.Close();
 }
 
 void TForm1::FormClick(TObject*) { Close(); }
 
 void TForm1::AppMessage(TMsg& Msg, bool&) {
     if (Msg.message == wm::MouseMove) {
-        // Unsigned 16-bit coordinates; the window covers the screen from (0, 0), so they
-        // compare directly with the cursor's screen position.
-        const auto bits = static_cast<std::uint32_t>(Msg.lParam);
-        const std::int32_t x = static_cast<std::int32_t>(bits & 0xFFFFu);
-        const std::int32_t y = static_cast<std::int32_t>((bits >> 16) & 0xFFFFu);
-        if (std::abs(x - StartCursor.x) > 5 || std::abs(y - StartCursor.y) > 5) Close();
+        const TPoint at = MovedTo(Msg);
+        if (std::abs(at.x - StartCursor.x) > 5 || std::abs(at.y - StartCursor.y) > 5) Close();
         return;
     }
     switch (Msg.message) {
@@ -95,12 +95,26 @@ void TForm1::AppMessage(TMsg& Msg, bool&) {
     }
 }
 
+TPoint TForm1::MovedTo(const TMsg& Msg) const {
+    // A cover's client coordinates start at its monitor's corner: moved there, they give the
+    // screen position, which may lie left of or above the primary monitor.
+    if (const TForm* cover = Covers.Find(Msg.hwnd)) {
+        const TPoint client = MousePoint(Msg);
+        return TPoint{cover->Left() + client.x, cover->Top() + client.y};
+    }
+    // Any other window: unsigned 16-bit coordinates. The saver window covers the primary
+    // monitor from (0, 0), so its client coordinates are screen coordinates.
+    const auto bits = static_cast<std::uint32_t>(Msg.lParam);
+    return TPoint{static_cast<std::int32_t>(bits & 0xFFFFu), static_cast<std::int32_t>((bits >> 16) & 0xFFFFu)};
+}
+
 void TForm1::Timer1Timer(TObject*) {
     KeepMusicPlaying();
     Plasma.RenderPlasmaFrame(*PlasmaBitmap);
     DrawTiles();
     DrawRings();
     DrawGlyphs();
+    Covers.DrawTiles(*PlasmaBitmap);
     Plasma.AdvancePhases();
     MoveRing();
 }

@@ -8,6 +8,7 @@
 #include "forms/form.h"
 #include "forms/media_player.h"
 #include "forms/timer.h"
+#include "morl_main/cover_windows.h"
 #include "sound_setting/sound_setting.h"  // SoundOn, shared with the dialog
 
 namespace morl {
@@ -39,6 +40,8 @@ public:
     TPoint StartCursor;
     std::int32_t RingPhase = 0;
     std::int32_t RingStep = 0;
+    // The other monitors' covers, open while the window runs.
+    SaverCovers Covers{*this};
 
     // The music: written to a temporary file at every show, opened from it, and the file
     // deleted at once; kept playing while the window runs.
@@ -59,6 +62,8 @@ private:
     void DrawGlyphs();
     void DrawGlyph(char first, std::int32_t choices);
     void MoveRing();
+    // Where a mouse move went, to compare with StartCursor.
+    TPoint MovedTo(const TMsg& Msg) const;
 };
 
 extern TForm1* Form1;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The one harness through which every Windows-side test runs: a Wine prefix of our own, an
-Xvfb display of our own, time limits on every run, and helpers to look at and drive the screen.
+Xvfb display of our own (or, for checks on two monitors, an Xephyr with one screen per monitor
+inside an Xvfb), time limits on every run, and helpers to look at and drive the screen.
 
 What Wine on Xvfb without a window manager needs, learnt the hard way:
 - no crash dialog (it would block forever): WineDbg ShowCrashDialog = 0;
@@ -54,57 +55,103 @@ def _alive(pid):
         return False
 
 
+def _layout(size, monitors):
+    """The name a display is known by: its size, or its monitors' sizes."""
+    return ",".join(f"{w}x{h}" for w, h in (monitors or [size]))
+
+
 def _read_display():
+    """Our display, the process of its X server, its layout and the processes behind it."""
     try:
-        display, pid, width, height = DISPLAY_FILE.read_text().split()
-        return display, int(pid), int(width), int(height)
+        display, pid, layout, *behind = DISPLAY_FILE.read_text().split()
+        if "x" not in layout:  # written by an older harness: "display pid width height"
+            layout, behind = f"{layout}x{behind[0]}", []
+        return display, int(pid), layout, [int(p) for p in behind]
     except (OSError, ValueError):
         return None
 
 
-def ensure_display(size=DEFAULT_SIZE):
-    """Our own Xvfb at the given size; an existing one of that size is reused."""
-    STATE.mkdir(parents=True, exist_ok=True)
-    known = _read_display()
-    if known and _alive(known[1]) and (known[2], known[3]) == tuple(size):
-        return known[0]
-    if known and _alive(known[1]):
-        stop_display()
+def _free_display_numbers():
     for number in range(91, 140):
-        if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+        if not (Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists()):
+            yield number
+
+
+def _start_server(command, number, env=None):
+    """An X server as display :number, once it answers; None when it did not come up."""
+    server = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        if Path(f"/tmp/.X11-unix/X{number}").exists():
+            return server
+        if server.poll() is not None:
+            return None
+        time.sleep(0.1)
+    server.kill()
+    server.wait(timeout=10)
+    return None
+
+
+def ensure_display(size=DEFAULT_SIZE, monitors=None):
+    """Our own display, an existing one of the same layout reused: an Xvfb of the given size,
+    or, given monitors as (width, height) pairs, one monitor for each, side by side from the
+    left, the first the primary. Xvfb alone cannot present two monitors; an Xephyr with one
+    screen per monitor, joined by Xinerama and without RANDR (with it Wine sees one monitor),
+    inside an Xvfb that holds them all, can."""
+    STATE.mkdir(parents=True, exist_ok=True)
+    layout = _layout(size, monitors)
+    known = _read_display()
+    if known and _alive(known[1]) and known[2] == layout:
+        return known[0]
+    if known:
+        stop_display()
+    numbers = _free_display_numbers()
+    for number in numbers:
+        host_size = (sum(w for w, _ in monitors), max(h for _, h in monitors)) if monitors else size
+        host = _start_server(["Xvfb", f":{number}", "-screen", "0", f"{host_size[0]}x{host_size[1]}x24",
+                              "-nolisten", "tcp", "-ac"], number)
+        if host is None:
             continue
-        display = f":{number}"
-        xvfb = subprocess.Popen(
-            ["Xvfb", display, "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-ac"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if Path(f"/tmp/.X11-unix/X{number}").exists():
-                DISPLAY_FILE.write_text(f"{display} {xvfb.pid} {size[0]} {size[1]}\n")
-                return display
-            if xvfb.poll() is not None:
+        if not monitors:
+            DISPLAY_FILE.write_text(f":{number} {host.pid} {layout}\n")
+            return f":{number}"
+        nested = next(numbers, None)
+        command = ["Xephyr", f":{nested}"]
+        left = 0
+        for width, height in monitors:
+            command += ["-screen", f"{width}x{height}+{left}+0"]
+            left += width
+        command += ["+xinerama", "-extension", "RANDR", "-nolisten", "tcp", "-ac"]
+        server = _start_server(command, nested, env=dict(os.environ, DISPLAY=f":{number}")) if nested else None
+        if server is not None:
+            DISPLAY_FILE.write_text(f":{nested} {server.pid} {layout} {host.pid}\n")
+            return f":{nested}"
+        _stop(host.pid)
+    raise RuntimeError("could not start the X servers of the display")
+
+
+def _stop(pid):
+    if _alive(pid):
+        os.kill(pid, signal.SIGTERM)
+        for _ in range(50):
+            if not _alive(pid):
                 break
             time.sleep(0.1)
-        if xvfb.poll() is None:
-            xvfb.kill()
-    raise RuntimeError("could not start Xvfb")
 
 
 def stop_display():
     known = _read_display()
-    if known and _alive(known[1]):
-        os.kill(known[1], signal.SIGTERM)
-        for _ in range(50):
-            if not _alive(known[1]):
-                break
-            time.sleep(0.1)
+    if known:
+        for pid in [known[1], *known[3]]:
+            _stop(pid)
     DISPLAY_FILE.unlink(missing_ok=True)
 
 
-def environment(size=DEFAULT_SIZE):
+def environment(size=DEFAULT_SIZE, monitors=None):
     env = dict(os.environ)
     env.update({
-        "DISPLAY": ensure_display(size),
+        "DISPLAY": ensure_display(size, monitors),
         "WINEPREFIX": str(PREFIX),
         "WINEDEBUG": "-all",
         "WINEDLLOVERRIDES": "mscoree,mshtml=",
@@ -112,9 +159,10 @@ def environment(size=DEFAULT_SIZE):
     return env
 
 
-def setup(size=DEFAULT_SIZE):
-    """Display, prefix, settings and a running wineserver; cheap when already done."""
-    env = environment(size)
+def setup(size=DEFAULT_SIZE, monitors=None):
+    """Display, prefix, settings and a running wineserver; cheap when already done. Wine keeps
+    to the display it started on: tear down before setting up another layout."""
+    env = environment(size, monitors)
     if not (PREFIX / "system.reg").exists():
         PREFIX.mkdir(parents=True, exist_ok=True)
         subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,

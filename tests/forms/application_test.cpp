@@ -144,5 +144,18 @@ TEST_F(Application_, RunWithNothingThatCanHappenEndsInsteadOfHanging) {
     EXPECT_TRUE(application.Terminated());
 }
 
+TEST_F(Application_, TheScreenListsTheMonitorsThePlatformReports) {
+    // Until told otherwise, the screen is the one primary monitor.
+    EXPECT_EQ(Screen->Monitors(), (std::vector<TMonitor>{TMonitor{TRect{0, 0, 800, 600}, true}}));
+    const std::vector<TMonitor> monitors{TMonitor{TRect{0, 0, 800, 600}, true},
+                                         TMonitor{TRect{-1280, -224, 0, 800}, false}};
+    platform.SetMonitors(monitors);
+    EXPECT_EQ(Screen->MonitorCount(), 2);
+    EXPECT_EQ(Screen->Monitors(), monitors);
+    EXPECT_EQ(Screen->Monitors()[1].Width(), 1280);
+    EXPECT_EQ(Screen->Monitors()[1].Height(), 1024);
+    EXPECT_EQ(Screen->Width(), 800);  // the primary's size, as before
+}
+
 }  // namespace
 }  // namespace morl

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -251,6 +253,110 @@ TEST_F(MorlRender, PathsThatAreNotRegularFilesAreWrittenThroughNotReplaced) {
     EXPECT_EQ(to_output.exit_code, 0);
     EXPECT_EQ(to_output.out, png);
     EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+}
+
+TEST_F(MorlRender, MonitorsMustBeGeometriesBesideTheScreen) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--screen", "640x480", "--monitor"},
+        {"--screen", "640x480", "--monitor", "320x240"},
+        {"--screen", "640x480", "--monitor", "320x240+640"},
+        {"--screen", "640x480", "--monitor", "320x240+-640+0"},
+        {"--screen", "640x480", "--monitor", "0x240+640+0"},
+        {"--screen", "640x480", "--monitor", "320x240+639+0"},                                // overlaps the screen
+        {"--screen", "640x480", "--monitor", "320x240-320-240", "--monitor", "10x10-5-5"},  // overlap each other
+        {"--screen", "640x480", "--monitor", "320x240+32600+0"},                            // wider than an image
+        {"--preview", "10x10", "--monitor", "10x10+10+0"},
+        {"--dialog", "x.png", "--monitor", "10x10+1024+0"},
+        {"--monitor", "10x10+640+0"},
+    };
+    for (const auto& args : cases) {
+        const RenderRun run = Render(args);
+        std::string joined;
+        for (const auto& arg : args) joined += arg + " ";
+        EXPECT_EQ(run.exit_code, 2) << joined;
+        EXPECT_TRUE(run.out.empty()) << joined;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << joined << ": " << run.err;
+    }
+    // Touching edges are no overlap; offsets may be negative.
+    EXPECT_EQ(Render({"--screen", "640x480", "--monitor", "320x240+640+0", "--monitor", "320x240-320-240"}).exit_code, 0);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(MorlRender, TraceGivesTheCoversDrawsAfterTheScreensInVirtualScreenCoordinates) {
+    const std::vector<std::string> screen = {"--screen", "640x480", "--ticks", "2", "--trace"};
+    std::vector<std::string> args = screen;
+    args.insert(args.end(), {"--monitor", "320x240+640+0", "--monitor", "200x100-200-100"});
+    const RenderRun run = Render(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u * (23 + 4 + 2));
+    const std::vector<std::string> covers(lines.begin() + 23, lines.begin() + 29);
+    EXPECT_EQ(covers, (std::vector<std::string>{"monitor 1 draw 640 0", "monitor 1 draw 800 0", "monitor 1 draw 640 120",
+                                                "monitor 1 draw 800 120", "monitor 2 draw -200 -100",
+                                                "monitor 2 draw -40 -100"}));
+    EXPECT_EQ(lines[29].rfind("tick 1 ", 0), 0u);
+
+    // Without the cover lines, the trace is the screen's alone.
+    std::vector<std::string> screen_lines;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(screen_lines),
+                 [](const std::string& line) { return line.rfind("monitor ", 0) != 0; });
+    EXPECT_EQ(screen_lines, Lines(Render(screen).out));
+}
+
+TEST_F(MorlRender, PngHoldsTheWholeVirtualScreenWithTheCoversTiles) {
+    const fs::path alone_png = dir / "alone.png";
+    const fs::path png = dir / "virtual.png";
+    const fs::path ppm = dir / "plasma.ppm";
+    ASSERT_EQ(Render({"--screen", "640x480", "--ticks", "3", "--png", alone_png.string()}).exit_code, 0);
+    const RenderRun run = Render({"--screen", "640x480", "--ticks", "3", "--monitor", "300x250+640+0", "--monitor",
+                                  "200x100-200-100", "--png", png.string(), "--plasma", ppm.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+
+    cairo_surface_t* alone = cairo_image_surface_create_from_png(alone_png.c_str());
+    cairo_surface_t* whole = cairo_image_surface_create_from_png(png.c_str());
+    // From (-200, -100) to (940, 480).
+    ASSERT_EQ(cairo_image_surface_get_width(whole), 1140);
+    ASSERT_EQ(cairo_image_surface_get_height(whole), 580);
+    const auto pixel = [](cairo_surface_t* surface, int x, int y) {
+        const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    };
+    const std::string plasma = ReadFile(ppm);
+    const std::size_t header = std::string("P6\n160 120\n255\n").size();
+    ASSERT_EQ(plasma.size(), header + 160 * 120 * 3);
+    const auto plasma_pixel = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(plasma.data() + header + 3 * (y * 160 + x));
+        return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    };
+
+    // The screen exactly as without monitors.
+    bool same = true;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) same = same && pixel(whole, x + 200, y + 100) == pixel(alone, x, y);
+    }
+    EXPECT_TRUE(same);
+    // Each cover tiled from its own corner, to its last row and column.
+    const struct {
+        int left, top, width, height;
+    } monitors[] = {{640, 0, 300, 250}, {-200, -100, 200, 100}};
+    for (const auto& m : monitors) {
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{m.width - 1, 0}, std::pair{0, m.height - 1},
+                                   std::pair{m.width - 1, m.height - 1}, std::pair{m.width / 2, m.height / 2}}) {
+            EXPECT_EQ(pixel(whole, m.left + x + 200, m.top + y + 100), plasma_pixel(x % 160, y % 120))
+                << m.left << "," << m.top << " at " << x << "," << y;
+        }
+    }
+    // Black where no monitor is.
+    EXPECT_EQ(pixel(whole, 1139, 579), 0u);
+    EXPECT_EQ(pixel(whole, 0, 579), 0u);
+    cairo_surface_destroy(alone);
+    cairo_surface_destroy(whole);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 //   cursor                 prints "showing" or "hidden" for the system cursor
 //   rect CAPTION           prints the window's outer left and top, then its client area's
 //                          left and top in screen coordinates
+//   monitors               prints one line per display monitor: left top right bottom, and
+//                          "primary" after the primary one
 #include <windows.h>
 
 #include <cstdio>
@@ -60,6 +62,16 @@ BOOL CALLBACK PrintStaticText(HWND child, LPARAM) {
     return TRUE;
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoA(monitor, &info);
+    const RECT& area = info.rcMonitor;
+    std::printf("%ld %ld %ld %ld%s\n", area.left, area.top, area.right, area.bottom,
+                (info.dwFlags & MONITORINFOF_PRIMARY) ? " primary" : "");
+    return TRUE;
+}
+
 HWND FindVisible(const char* caption) {
     HWND window = FindWindowA(nullptr, caption);
     return window && IsWindowVisible(window) ? window : nullptr;
@@ -101,6 +113,10 @@ int main(int argc, char** argv) {
         std::printf("%ld %ld %ld %ld\n", outer.left, outer.top, client.x, client.y);
         return 0;
     }
+    if (command == "monitors") {
+        EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
+        return 0;
+    }
     if (command == "cursor") {
         CURSORINFO info{};
         info.cbSize = sizeof info;
@@ -108,6 +124,6 @@ int main(int argc, char** argv) {
         std::printf("%s\n", (info.flags & CURSOR_SHOWING) ? "showing" : "hidden");
         return 0;
     }
-    std::fprintf(stderr, "usage: test_helper host X Y W H HIDE_MS | text CAPTION | press-ok CAPTION | close CAPTION | cursor\n");
+    std::fprintf(stderr, "usage: test_helper host X Y W H HIDE_MS | text CAPTION | press-ok CAPTION | close CAPTION | cursor | monitors\n");
     return 2;
 }

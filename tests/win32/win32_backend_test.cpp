@@ -85,6 +85,36 @@ TEST_F(MessageLoop, ClosingTheMainWindowEndsRun) {
     EXPECT_TRUE(application.Terminated());
 }
 
+using Screen_ = Win32Fixture;
+
+TEST_F(Screen_, MonitorsAreTheSystemsWithThePrimaryAtTheOriginInTheScreensSize) {
+    const std::vector<TMonitor> monitors = Screen->Monitors();
+    ASSERT_EQ(static_cast<int>(monitors.size()), GetSystemMetrics(SM_CMONITORS));
+    int primaries = 0;
+    for (const TMonitor& monitor : monitors) {
+        if (!monitor.Primary) continue;
+        ++primaries;
+        EXPECT_EQ(monitor.BoundsRect, (TRect{0, 0, Screen->Width(), Screen->Height()}));
+    }
+    EXPECT_EQ(primaries, 1);
+}
+
+TEST_F(Screen_, AStayOnTopFormIsATopMostWindowAtItsBounds) {
+    for (const TFormStyle style : {TFormStyle::fsNormal, TFormStyle::fsStayOnTop}) {
+        TForm form(application);
+        form.BorderStyle = TBorderStyle::bsNone;
+        form.FormStyle = style;
+        form.SetBounds(30, 40, 120, 90);
+        form.Show();
+        const HWND hwnd = reinterpret_cast<HWND>(form.Handle());
+        const bool top_most = (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        EXPECT_EQ(top_most, style == TFormStyle::fsStayOnTop);
+        RECT outer{};
+        GetWindowRect(hwnd, &outer);
+        EXPECT_EQ((TRect{outer.left, outer.top, outer.right, outer.bottom}), (TRect{30, 40, 150, 130}));
+    }
+}
+
 // A 32-bit memory surface the device draws on, read back pixel by pixel.
 class MemorySurface : public ::testing::Test {
 protected:

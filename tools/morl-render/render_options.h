@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/types.h"
+
 namespace morl {
 
 // What morl-render was asked to do.
@@ -17,6 +19,9 @@ struct RenderOptions {
     bool unfolded = false;
     std::string plasma_file;  // empty: not asked for
     std::string png_file;
+    // --screen only: the monitors beside the primary one (which is W x H at (0, 0)), in
+    // virtual-screen coordinates, in the order given.
+    std::vector<TRect> monitors;
 };
 
 struct ParsedOptions {

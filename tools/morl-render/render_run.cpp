@@ -1,5 +1,7 @@
 #include "render_run.h"
 
+#include <algorithm>
+
 #include "forms/application.h"
 #include "forms/offscreen/offscreen_platform.h"
 #include "forms/offscreen/offscreen_window.h"
@@ -11,6 +13,7 @@
 #include "plasma/plasma_engine.h"
 #include "sound_setting/sound_setting.h"
 #include "render_options.h"
+#include "virtual_screen.h"
 
 namespace morl {
 
@@ -25,29 +28,48 @@ void PrintTickHeader(std::ostream& out, std::int32_t tick, const TForm1& form) {
         << Plasma.PhaseD << " level " << Plasma.Level << " ring " << form.RingPhase << '\n';
 }
 
-void PrintCalls(std::ostream& out, const std::vector<DrawCall>& calls) {
+void PrintCall(std::ostream& out, const DrawCall& call, TPoint offset) {
+    const TRect& r = call.rect;
+    switch (call.kind) {
+        case DrawCall::Kind::Draw: out << "draw " << r.Left + offset.x << ' ' << r.Top + offset.y << '\n'; break;
+        case DrawCall::Kind::Ellipse:
+            out << "ellipse " << r.Left + offset.x << ' ' << r.Top + offset.y << ' ' << r.Right + offset.x << ' '
+                << r.Bottom + offset.y << " pen ";
+            PrintColor(out, call.color);
+            out << '\n';
+            break;
+        case DrawCall::Kind::Text:
+            out << "text " << r.Left + offset.x << ' ' << r.Top + offset.y << " size " << call.size << " color ";
+            PrintColor(out, call.color);
+            out << " \"" << call.text << "\"\n";
+            break;
+        case DrawCall::Kind::FillRect: break;
+    }
+}
+
+// The saver window's calls as they are; a cover's with "monitor N " before them (N: the
+// position of its --monitor, from 1) and in virtual-screen coordinates.
+void PrintCalls(std::ostream& out, const std::vector<DrawCall>& calls, const std::vector<TRect>& monitors) {
     for (const DrawCall& call : calls) {
-        switch (call.kind) {
-            case DrawCall::Kind::Draw: out << "draw " << call.rect.Left << ' ' << call.rect.Top << '\n'; break;
-            case DrawCall::Kind::Ellipse:
-                out << "ellipse " << call.rect.Left << ' ' << call.rect.Top << ' ' << call.rect.Right << ' '
-                    << call.rect.Bottom << " pen ";
-                PrintColor(out, call.color);
-                out << '\n';
-                break;
-            case DrawCall::Kind::Text:
-                out << "text " << call.rect.Left << ' ' << call.rect.Top << " size " << call.size << " color ";
-                PrintColor(out, call.color);
-                out << " \"" << call.text << "\"\n";
-                break;
-            case DrawCall::Kind::FillRect: break;
+        TPoint offset;
+        for (const auto& cover : Form1->Covers.Windows()) {
+            if (cover->Handle() != call.window) continue;
+            offset = TPoint{cover->Left(), cover->Top()};
+            const auto place = std::find_if(monitors.begin(), monitors.end(), [&](const TRect& monitor) {
+                return monitor.Left == offset.x && monitor.Top == offset.y;
+            });
+            out << "monitor " << (place - monitors.begin()) + 1 << ' ';
         }
+        PrintCall(out, call, offset);
     }
 }
 
 int RenderScreen(const RenderOptions& options, std::ostream& out, std::ostream& err) {
     OffscreenPlatform platform(options.width, options.height);
     platform.on_error_box = [&](const OffscreenPlatform::ErrorBox& box) { err << box.text << '\n'; };
+    std::vector<TMonitor> monitors{TMonitor{TRect{0, 0, options.width, options.height}, true}};
+    for (const TRect& monitor : options.monitors) monitors.push_back(TMonitor{monitor, false});
+    platform.SetMonitors(monitors);
     TApplication application(platform);
     application.Initialize();
     // Stills are silent: the saver window's show then takes sound off instead of the setting.
@@ -66,7 +88,7 @@ int RenderScreen(const RenderOptions& options, std::ostream& out, std::ostream& 
         application.ProcessMessages();
         if (options.trace) {
             platform.trace.enabled = false;
-            PrintCalls(out, platform.trace.calls);
+            PrintCalls(out, platform.trace.calls, options.monitors);
         }
     }
     out.flush();
@@ -78,8 +100,12 @@ int RenderScreen(const RenderOptions& options, std::ostream& out, std::ostream& 
         }
     }
     if (!options.png_file.empty()) {
-        const OffscreenWindow* window = platform.FindWindow(Form1->Handle());
-        if (std::string problem = WritePng(window->Surface(), options.png_file, out); !problem.empty()) {
+        std::vector<const OffscreenWindow*> windows{platform.FindWindow(Form1->Handle())};
+        for (const auto& cover : Form1->Covers.Windows()) windows.push_back(platform.FindWindow(cover->Handle()));
+        cairo_surface_t* screen = ComposeVirtualScreen(windows);
+        const std::string problem = WritePng(screen, options.png_file, out);
+        cairo_surface_destroy(screen);
+        if (!problem.empty()) {
             err << "morl-render: " << problem << '\n';
             return 2;
         }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/offscreen/drawing_trace.h"
@@ -29,6 +30,8 @@ public:
 
     // Driver's side.
     void SetCursorPos(TPoint point) { cursor_ = point; }
+    // The monitors of the virtual screen; until set, the screen is the one primary monitor.
+    void SetMonitors(std::vector<TMonitor> monitors) { monitors_ = std::move(monitors); }
     std::int32_t CursorCounter() const { return cursor_counter_; }
     void Post(const TMsg& msg);
     // Posts a mouse or key message to a window; mouse messages also move the cursor there.
@@ -65,6 +68,9 @@ public:
     std::int32_t ScreenWidth() const override { return screen_width_; }
     std::int32_t ScreenHeight() const override { return screen_height_; }
     std::int32_t PixelsPerInch() const override { return 96; }
+    std::vector<TMonitor> Monitors() const override {
+        return monitors_.empty() ? Platform::Monitors() : monitors_;
+    }
     TPoint GetCursorPos() const override { return cursor_; }
     std::int32_t ShowCursor(bool show) override { return cursor_counter_ += show ? 1 : -1; }
     TColor ColorToRGB(TColor color) const override;
@@ -96,6 +102,7 @@ private:
 
     std::int32_t screen_width_;
     std::int32_t screen_height_;
+    std::vector<TMonitor> monitors_;
     TPoint cursor_;
     std::int32_t cursor_counter_ = 0;
     std::deque<TMsg> queue_;

@@ -23,6 +23,8 @@ public:
     std::int32_t ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
     std::int32_t ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
     std::int32_t PixelsPerInch() const override;
+    // The display monitors the system enumerates (win32_monitors.cpp).
+    std::vector<TMonitor> Monitors() const override;
     TPoint GetCursorPos() const override;
     std::int32_t ShowCursor(bool show) override { return ::ShowCursor(show ? TRUE : FALSE); }
     TColor ColorToRGB(TColor color) const override;

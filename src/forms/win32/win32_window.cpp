@@ -24,7 +24,10 @@ DWORD StyleFor(TBorderStyle border) {
 }  // namespace
 
 Win32Window::Win32Window(Win32Platform& platform, TForm& form)
-    : platform_(platform), form_(form), style_(StyleFor(form.BorderStyle) | WS_CLIPCHILDREN) {
+    : platform_(platform),
+      form_(form),
+      style_(StyleFor(form.BorderStyle) | WS_CLIPCHILDREN),
+      ex_style_(form.FormStyle == TFormStyle::fsStayOnTop ? WS_EX_TOPMOST : 0) {
     hwnd_ = CreateWindowExW(ex_style_, platform_.WindowClassFor(form.ClassName()), L"", style_, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, platform_.Instance(), this);
     device_.SetDC(GetDC(hwnd_));
