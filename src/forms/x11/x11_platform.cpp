@@ -4,6 +4,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
+#include <X11/extensions/Xrender.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "forms/form.h"
 #include "forms/x11/font_aliases.h"
 #include "forms/x11/foreign_window.h"
+#include "forms/x11/key_messages.h"
 #include "forms/x11/silent_mci_device.h"
 #include "forms/x11/foreign_form_window.h"
 #include "forms/x11/x11_window.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr std::uint32_t SizeMessage = 5;
 
 X11Platform* current_platform = nullptr;
+int render_bad_picture = -1;  // the Render extension's BadPicture error code
 int signal_write_fd = -1;
 
 // Xlib's own handler ends the program on any error, and FLTK's prints a line per error and
@@ -41,6 +44,9 @@ int HandleXError(Display* display, XErrorEvent* error) {
         if (current_platform) current_platform->WindowErrored(error->resourceid);
         return 0;
     }
+    // The server frees the pictures on a window with the window: releasing ours afterwards
+    // is expected when a foreign window went away.
+    if (error->error_code == render_bad_picture) return 0;
     char text[256];
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "morl: X error: %s (request %d)\n", text, error->request_code);
@@ -69,6 +75,11 @@ X11Platform::X11Platform() {
     fl_open_display(display_);
     // After FLTK, which installs handlers of its own.
     XSetErrorHandler(HandleXError);
+    int render_event_base = 0;
+    int render_error_base = 0;
+    if (XRenderQueryExtension(display_, &render_event_base, &render_error_base)) {
+        render_bad_picture = render_error_base + BadPicture;
+    }
     current_platform = this;
     Fl::add_system_handler(SystemEvent, this);
     screen_width_ = DisplayWidth(display_, fl_screen);
@@ -153,6 +164,19 @@ void X11Platform::WindowErrored(Window window) {
 int X11Platform::SystemEvent(void* event, void* data) {
     auto* self = static_cast<X11Platform*>(data);
     const XEvent* xevent = static_cast<const XEvent*>(event);
+    if (xevent->type == KeyPress || xevent->type == KeyRelease) {
+        // While a window holds the keyboard grab its keys are its own: FLTK would hand them
+        // to the focus widget of another window (the dialog's memo under the saver).
+        for (auto& [handle, window] : self->own_windows_) {
+            if (!window->Grabbed() || window->XWindow() != xevent->xkey.window) continue;
+            XKeyEvent key = xevent->xkey;
+            // FLTK's key numbers are the X key symbols.
+            const KeyMessage message = TranslateKey(static_cast<int>(XLookupKeysym(&key, 0)),
+                                                    xevent->type == KeyPress, (key.state & Mod1Mask) != 0);
+            window->Post(message.message, message.virtual_key, 1);
+            return 1;
+        }
+    }
     const auto found = self->foreign_.find(xevent->xany.window);
     if (found == self->foreign_.end()) return 0;
     ForeignWindow& window = *found->second;

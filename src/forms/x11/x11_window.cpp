@@ -110,6 +110,8 @@ void X11Window::Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t
     platform_.Post(msg);
 }
 
+Window X11Window::XWindow() { return widget_.shown() ? fl_xid(&widget_) : 0; }
+
 void X11Window::UpdateSurface() {
     const Window xid = widget_.shown() ? fl_xid(&widget_) : 0;
     if (surface_ && (xid == 0 || cairo_xlib_surface_get_drawable(surface_) != xid)) DropSurface();
@@ -147,6 +149,9 @@ void X11Window::Show(TWindowState state) {
     UpdateSurface();
     ApplyCursor(platform_.CursorHidden());
     if (covers_screen) Grab();
+    // Keys go to FLTK's focus widget: the window itself, unless the form's active control
+    // (the dialog's memo) takes the focus as the form activates.
+    Fl::focus(&widget_);
     form_.Activated();
 }
 

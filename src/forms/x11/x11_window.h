@@ -1,5 +1,6 @@
 #pragma once
 #include <FL/Fl_Window.H>
+#include <X11/Xlib.h>
 #include <cairo.h>
 
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     void Paint();
     void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
     void ApplyCursor(bool hidden);
+    bool Grabbed() const { return grabbed_; }
+    Window XWindow();
 
     WindowHandle Handle() const override { return handle_; }
     void Show(TWindowState state) override;
