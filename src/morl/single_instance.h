@@ -2,11 +2,12 @@
 
 namespace morl {
 
-// The system-wide marker that one instance of the saver runs: the named semaphore
-// "SimpleSaverSemaphore", held for the life of the process.
+// The system-wide marker that one instance of the saver runs, held for the life of the
+// process: on Windows the named semaphore "SimpleSaverSemaphore", elsewhere a lock on a file
+// of the user's that the kernel gives back when the process ends.
 class SaverSemaphore {
 public:
-    // Creates (or opens) the semaphore. A failure to create it is not an error: the run goes
+    // Creates (or opens) the marker. A failure to create it is not an error: the run goes
     // on without the guard.
     SaverSemaphore();
     ~SaverSemaphore() = default;  // the process's exit gives the handle back
@@ -18,7 +19,8 @@ public:
     void Close();
 
 private:
-    void* handle_ = nullptr;
+    void* handle_ = nullptr;  // Windows: the semaphore
+    int lock_fd_ = -1;        // elsewhere: the locked file
     bool already_existed_ = false;
 };
 

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace morl {
+
+// A key as the framework's messages carry it: the message number (WM_KEYDOWN, or
+// WM_SYSKEYDOWN for Alt and F10 and any key pressed with Alt, as Windows reports them) and
+// the Windows virtual-key code.
+struct KeyMessage {
+    std::uint32_t message = 0;
+    std::uintptr_t virtual_key = 0;
+};
+
+// Translates an FLTK key (Fl::event_key()) going down or up, with Alt held or not.
+KeyMessage TranslateKey(int fltk_key, bool down, bool alt_held);
+
+}  // namespace morl

@@ -1,0 +1,352 @@
+#include "forms/x11/x11_platform.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+#include <X11/extensions/Xrender.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "forms/form.h"
+#include "forms/x11/font_aliases.h"
+#include "forms/x11/foreign_window.h"
+#include "forms/x11/key_messages.h"
+#include "forms/x11/silent_mci_device.h"
+#include "forms/x11/foreign_form_window.h"
+#include "forms/x11/x11_window.h"
+#include "rtl/errors.h"
+
+namespace morl {
+
+namespace {
+
+// The WM_SIZE number: a foreign window that a form draws into changed its size.
+constexpr std::uint32_t SizeMessage = 5;
+
+X11Platform* current_platform = nullptr;
+int render_bad_picture = -1;  // the Render extension's BadPicture error code
+int signal_write_fd = -1;
+
+// Xlib's own handler ends the program on any error, and FLTK's prints a line per error and
+// carries on. Errors about a window that its owner destroyed mean that window is gone: the
+// loop that draws into it ends quietly. Others are reported once each.
+int HandleXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        if (current_platform) current_platform->WindowErrored(error->resourceid);
+        return 0;
+    }
+    // The server frees the pictures on a window with the window: releasing ours afterwards
+    // is expected when a foreign window went away.
+    if (error->error_code == render_bad_picture) return 0;
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "morl: X error: %s (request %d)\n", text, error->request_code);
+    return 0;
+}
+
+void OnSignal(int) {
+    const char byte = 1;
+    if (signal_write_fd >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const auto written = write(signal_write_fd, &byte, 1);
+        errno = saved;
+    }
+}
+
+}  // namespace
+
+X11Platform::X11Platform() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) {
+        const char* name = std::getenv("DISPLAY");
+        throw Exception(std::string("Cannot open display '") + (name ? name : "") + "'");
+    }
+    // Before FLTK or cairo looks up any font.
+    LoadFontAliases();
+    fl_open_display(display_);
+    // After FLTK, which installs handlers of its own.
+    XSetErrorHandler(HandleXError);
+    int render_event_base = 0;
+    int render_error_base = 0;
+    if (XRenderQueryExtension(display_, &render_event_base, &render_error_base)) {
+        render_bad_picture = render_error_base + BadPicture;
+    }
+    current_platform = this;
+    Fl::add_system_handler(SystemEvent, this);
+    screen_width_ = DisplayWidth(display_, fl_screen);
+    screen_height_ = DisplayHeight(display_, fl_screen);
+}
+
+X11Platform::~X11Platform() {
+    for (Timer& timer : timers_) Fl::remove_timeout(TimerFired, &timer);
+    Fl::remove_system_handler(SystemEvent);
+    if (signal_pipe_[0] >= 0) {
+        Fl::remove_fd(signal_pipe_[0]);
+        signal_write_fd = -1;
+        close(signal_pipe_[0]);
+        close(signal_pipe_[1]);
+    }
+    XSync(display_, False);
+    if (current_platform == this) current_platform = nullptr;
+}
+
+void X11Platform::EndOnSignals() {
+    if (signal_pipe_[0] >= 0) return;
+    if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    signal_write_fd = signal_pipe_[1];
+    Fl::add_fd(signal_pipe_[0], FL_READ, SignalArrived, this);
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+void X11Platform::SignalArrived(int fd, void* data) {
+    char buffer[16];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+    // A message box runs a loop of its own until it is closed: close it, so that loop ends too.
+    if (Fl_Window* modal = Fl::modal()) modal->hide();
+    static_cast<X11Platform*>(data)->RequestEnd();
+}
+
+void X11Platform::RequestEnd() {
+    ending_ = true;
+    quit_ = true;
+}
+
+void X11Platform::SetScreenSize(std::int32_t width, std::int32_t height) {
+    screen_width_ = width;
+    screen_height_ = height;
+}
+
+void X11Platform::RegisterWindow(WindowHandle handle, TForm& form, X11Window* own) {
+    forms_[handle] = &form;
+    if (own) own_windows_[handle] = own;
+}
+
+void X11Platform::UnregisterWindow(WindowHandle handle) {
+    forms_.erase(handle);
+    own_windows_.erase(handle);
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->window == handle) {
+            Fl::remove_timeout(TimerFired, &*it);
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(queue_, [&](const TMsg& msg) { return msg.hwnd == handle; });
+}
+
+void X11Platform::RegisterForeign(ForeignWindow& window) { foreign_[window.Id()] = &window; }
+
+void X11Platform::UnregisterForeign(ForeignWindow& window) {
+    const auto found = foreign_.find(window.Id());
+    if (found != foreign_.end() && found->second == &window) foreign_.erase(found);
+}
+
+void X11Platform::WindowErrored(Window window) {
+    // Called from inside Xlib: only flags may change here.
+    const auto found = foreign_.find(window);
+    if (found != foreign_.end()) found->second->Gone();
+}
+
+int X11Platform::SystemEvent(void* event, void* data) {
+    auto* self = static_cast<X11Platform*>(data);
+    const XEvent* xevent = static_cast<const XEvent*>(event);
+    if (xevent->type == KeyPress || xevent->type == KeyRelease) {
+        // While a window holds the keyboard grab its keys are its own: FLTK would hand them
+        // to the focus widget of another window (the dialog's memo under the saver).
+        for (auto& [handle, window] : self->own_windows_) {
+            if (!window->Grabbed() || window->XWindow() != xevent->xkey.window) continue;
+            XKeyEvent key = xevent->xkey;
+            // FLTK's key numbers are the X key symbols.
+            const KeyMessage message = TranslateKey(static_cast<int>(XLookupKeysym(&key, 0)),
+                                                    xevent->type == KeyPress, (key.state & Mod1Mask) != 0);
+            window->Post(message.message, message.virtual_key, 1);
+            return 1;
+        }
+    }
+    const auto found = self->foreign_.find(xevent->xany.window);
+    if (found == self->foreign_.end()) return 0;
+    ForeignWindow& window = *found->second;
+    switch (xevent->type) {
+        case DestroyNotify:
+            if (xevent->xdestroywindow.window == window.Id()) window.Gone();
+            break;
+        case ConfigureNotify: window.Configured(xevent->xconfigure.width, xevent->xconfigure.height); break;
+        case Expose:
+            if (xevent->xexpose.count == 0) window.Exposed();
+            break;
+        default: break;
+    }
+    return 1;  // not FLTK's window: nothing for FLTK to do with it
+}
+
+std::unique_ptr<NativeWindow> X11Platform::CreateNativeWindow(TForm& form) {
+    if (attach_next_to_ != 0) {
+        const Window target = attach_next_to_;
+        attach_next_to_ = 0;
+        return std::make_unique<ForeignFormWindow>(*this, form, target);
+    }
+    return std::make_unique<X11Window>(*this, form);
+}
+
+void X11Platform::Post(const TMsg& msg) {
+    TMsg stamped = msg;
+    stamped.time = static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    queue_.push_back(stamped);
+}
+
+bool X11Platform::PointerMovedTo(TPoint root_position) {
+    if (root_position == last_pointer_) return false;
+    last_pointer_ = root_position;
+    return true;
+}
+
+void X11Platform::StartTimer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms) {
+    StopTimer(window, id);
+    timers_.push_back(Timer{this, window, id, interval_ms / 1000.0});
+    Fl::add_timeout(timers_.back().seconds, TimerFired, &timers_.back());
+}
+
+void X11Platform::StopTimer(WindowHandle window, std::uint32_t id) {
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->window == window && it->id == id) {
+            Fl::remove_timeout(TimerFired, &*it);
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(queue_, [&](const TMsg& msg) {
+        return msg.hwnd == window && msg.message == wm::Timer && msg.wParam == id;
+    });
+}
+
+bool X11Platform::TimerPending(const Timer& timer) const {
+    return std::any_of(queue_.begin(), queue_.end(), [&](const TMsg& msg) {
+        return msg.hwnd == timer.window && msg.message == wm::Timer && msg.wParam == timer.id;
+    });
+}
+
+void X11Platform::TimerFired(void* data) {
+    auto* timer = static_cast<Timer*>(data);
+    // Like the system's timers, a late timer posts one tick, not one per missed interval.
+    if (!timer->platform->TimerPending(*timer)) {
+        TMsg msg;
+        msg.hwnd = timer->window;
+        msg.message = wm::Timer;
+        msg.wParam = timer->id;
+        timer->platform->Post(msg);
+    }
+    Fl::repeat_timeout(timer->seconds, TimerFired, data);
+}
+
+void X11Platform::FlushDrawing() {
+    for (auto& [handle, window] : own_windows_) window->Flush();
+    for (auto& [id, window] : foreign_) {
+        if (cairo_surface_t* surface = window->Surface()) cairo_surface_flush(surface);
+    }
+    XFlush(display_);
+}
+
+bool X11Platform::WaitMessage(TMsg& msg) {
+    while (!quit_ && queue_.empty()) {
+        FlushDrawing();
+        // With a time limit, FLTK waits on the display even while it has no window of its
+        // own (a foreign window's events, a signal); without one it would return at once.
+        Fl::wait(1e20);
+    }
+    return TakeWaitingMessage(msg);
+}
+
+bool X11Platform::TakeWaitingMessage(TMsg& msg) {
+    if (quit_) return false;
+    if (queue_.empty()) Fl::check();
+    if (quit_ || queue_.empty()) return false;
+    msg = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+void X11Platform::Pause(std::uint32_t milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    FlushDrawing();
+    while (!ending_) {
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        Fl::wait(left);
+    }
+}
+
+void X11Platform::Dispatch(const TMsg& msg) {
+    const auto found = forms_.find(msg.hwnd);
+    if (found == forms_.end()) return;
+    if (msg.message == SizeMessage) {
+        if (on_target_resized) on_target_resized();
+        return;
+    }
+    found->second->WndProc(msg);
+}
+
+void X11Platform::PostQuit() { quit_ = true; }
+
+std::int32_t X11Platform::ScreenWidth() const { return screen_width_; }
+
+std::int32_t X11Platform::ScreenHeight() const { return screen_height_; }
+
+TPoint X11Platform::GetCursorPos() const {
+    Window root_return, child;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root_return, &child, &root_x, &root_y, &x, &y, &mask);
+    return TPoint{root_x, root_y};
+}
+
+std::int32_t X11Platform::ShowCursor(bool show) {
+    cursor_counter_ += show ? 1 : -1;
+    ApplyCursor();
+    return cursor_counter_;
+}
+
+void X11Platform::ApplyCursor() {
+    for (auto& [handle, window] : own_windows_) window->ApplyCursor(CursorHidden());
+}
+
+TColor X11Platform::ColorToRGB(TColor color) const {
+    if (!IsSystemColor(color)) return color;
+    // The default colours of a current Windows desktop, as the stills use them.
+    switch (color & 0xFF) {
+        case 15: return RgbColor(240, 240, 240);  // button face
+        case 5: return RgbColor(255, 255, 255);   // window
+        case 8: return RgbColor(0, 0, 0);         // window text
+        default: return RgbColor(240, 240, 240);
+    }
+}
+
+void X11Platform::ShowErrorBox(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    fl_message_title(caption.c_str());
+    fl_alert("%s", text.c_str());
+}
+
+std::unique_ptr<MciDevice> X11Platform::CreateMciDevice(TMediaPlayer& player) {
+    if (mci_factory) return mci_factory(player);
+    return std::make_unique<SilentMciDevice>();
+}
+
+}  // namespace morl

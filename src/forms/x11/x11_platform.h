@@ -1,0 +1,123 @@
+#pragma once
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "forms/platform.h"
+
+namespace morl {
+
+class X11Window;
+class ForeignWindow;
+
+// The Linux desktop: FLTK's windows, event loop and text box on an X server, drawn with the
+// shared cairo device. FLTK works by callbacks; this platform turns its events and timeouts
+// into the framework's message records in a queue of its own, and waits on FLTK's wait, so
+// the application's loop and its OnMessage filter work as they do everywhere else.
+class X11Platform : public Platform {
+public:
+    // Opens the display named by $DISPLAY; throws when there is none. Loads the program's
+    // font aliases before anything can draw text.
+    X11Platform();
+    ~X11Platform() override;
+    X11Platform(const X11Platform&) = delete;
+    X11Platform& operator=(const X11Platform&) = delete;
+
+    Display* XDisplay() const { return display_; }
+
+    // SIGTERM, SIGINT and SIGHUP end the message loop (and every wait of this platform)
+    // instead of the process, so windows, grabs and the cursor are given back.
+    void EndOnSignals();
+    // True once something has asked every loop to end: a signal, or a foreign window that
+    // went away.
+    bool Ending() const { return ending_; }
+    void RequestEnd();
+
+    // The next form window created draws into this existing window instead of making one of
+    // its own (the daemon's window, or the root window).
+    void AttachNextFormTo(Window window) { attach_next_to_ = window; }
+    // The screen the saver sees: by default the X screen; a hack mode makes it the size of
+    // the window it draws into.
+    void SetScreenSize(std::int32_t width, std::int32_t height);
+    // Whether hiding the cursor takes effect: not in windows that belong to someone else.
+    void SetCursorHiding(bool enabled) { cursor_hiding_ = enabled; }
+    bool CursorHidden() const { return cursor_hiding_ && cursor_counter_ < 0; }
+    // Called (inside the message loop) when an attached foreign window changed its size.
+    std::function<void()> on_target_resized;
+    // How media devices are made; silent until a backend for the music is plugged in here.
+    std::function<std::unique_ptr<MciDevice>(TMediaPlayer&)> mci_factory;
+
+    // Waits for events up to the given time, or until the platform is ending.
+    void Pause(std::uint32_t milliseconds);
+    // Makes everything drawn so far reach the server.
+    void FlushDrawing();
+
+    // Platform.
+    std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
+    bool WaitMessage(TMsg& msg) override;
+    bool TakeWaitingMessage(TMsg& msg) override;
+    void Dispatch(const TMsg& msg) override;
+    void PostQuit() override;
+    std::int32_t ScreenWidth() const override;
+    std::int32_t ScreenHeight() const override;
+    std::int32_t PixelsPerInch() const override { return 96; }
+    TPoint GetCursorPos() const override;
+    std::int32_t ShowCursor(bool show) override;
+    TColor ColorToRGB(TColor color) const override;
+    void ShowErrorBox(const std::string& caption, const std::string& text) override;
+    std::unique_ptr<MciDevice> CreateMciDevice(TMediaPlayer& player) override;
+
+    // For the windows.
+    void Post(const TMsg& msg);
+    // A form's window; own is nullptr for a foreign window a form draws into.
+    void RegisterWindow(WindowHandle handle, TForm& form, X11Window* own);
+    void UnregisterWindow(WindowHandle handle);
+    void RegisterForeign(ForeignWindow& window);
+    void UnregisterForeign(ForeignWindow& window);
+    void StartTimer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms);
+    void StopTimer(WindowHandle window, std::uint32_t id);
+    // True when the pointer is somewhere else than at the last move reported.
+    bool PointerMovedTo(TPoint root_position);
+    // X errors about a window that another client destroyed mark it gone instead of
+    // ending or flooding the program.
+    void WindowErrored(Window window);
+
+private:
+    struct Timer {
+        X11Platform* platform;
+        WindowHandle window;
+        std::uint32_t id;
+        double seconds;
+    };
+    static void TimerFired(void* data);
+    static int SystemEvent(void* event, void* data);
+    static void SignalArrived(int fd, void* data);
+    bool TimerPending(const Timer& timer) const;
+    void ApplyCursor();
+
+    Display* display_ = nullptr;
+    std::deque<TMsg> queue_;
+    bool quit_ = false;
+    bool ending_ = false;
+    std::list<Timer> timers_;
+    std::map<WindowHandle, TForm*> forms_;
+    std::map<WindowHandle, X11Window*> own_windows_;
+    std::map<Window, ForeignWindow*> foreign_;
+    Window attach_next_to_ = 0;
+    std::int32_t screen_width_ = 0;
+    std::int32_t screen_height_ = 0;
+    std::int32_t cursor_counter_ = 0;
+    TPoint last_pointer_{-1, -1};
+    bool cursor_hiding_ = true;
+    int signal_pipe_[2] = {-1, -1};
+
+    friend class X11Window;
+};
+
+}  // namespace morl

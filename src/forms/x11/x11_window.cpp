@@ -1,0 +1,239 @@
+#include "forms/x11/x11_window.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <cairo-xlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "forms/form.h"
+#include "forms/x11/key_messages.h"
+#include "forms/x11/x11_memo.h"
+#include "forms/x11/x11_platform.h"
+
+namespace morl {
+
+namespace {
+
+constexpr std::uint32_t MButtonDown = 519;
+constexpr std::uint32_t MButtonUp = 520;
+
+std::uint32_t ButtonMessage(int button, bool down) {
+    switch (button) {
+        case FL_LEFT_MOUSE: return down ? wm::LButtonDown : wm::LButtonUp;
+        case FL_RIGHT_MOUSE: return down ? wm::RButtonDown : wm::RButtonUp;
+        default: return down ? MButtonDown : MButtonUp;
+    }
+}
+
+void CloseRequested(Fl_Widget*, void* data) {
+    static_cast<X11Window*>(data)->Post(wm::Close, 0, 0);
+}
+
+}  // namespace
+
+FormWindow::FormWindow(X11Window& owner, int width, int height) : Fl_Window(width, height), owner_(owner) {
+    end();  // widgets made later belong here only when added on purpose (the memo)
+}
+
+int FormWindow::handle(int event) {
+    switch (event) {
+        case FL_ENTER:
+            Fl_Window::handle(event);
+            return 1;  // so that moves over the window are reported
+        case FL_MOVE:
+        case FL_DRAG:
+            Fl_Window::handle(event);  // the memo sees them too
+            // Only a real motion of the pointer: FLTK also sends moves of its own, at the
+            // pointer's unchanged place, whenever a window appears or goes.
+            if (owner_.Platform().PointerMovedTo(TPoint{Fl::event_x_root(), Fl::event_y_root()})) {
+                owner_.Post(wm::MouseMove, 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
+            }
+            return 1;
+        case FL_PUSH:
+            // A press on the memo belongs to the memo, as a click on a child window would.
+            if (owner_.Form().MemoAt(TPoint{Fl::event_x(), Fl::event_y()})) return Fl_Window::handle(event);
+            owner_.Post(ButtonMessage(Fl::event_button(), true), 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
+            return 1;
+        case FL_RELEASE:
+            owner_.Post(ButtonMessage(Fl::event_button(), false), 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
+            return 1;
+        case FL_KEYBOARD:
+        case FL_SHORTCUT:
+        case FL_KEYUP: {
+            const KeyMessage key = TranslateKey(Fl::event_key(), event != FL_KEYUP, Fl::event_state(FL_ALT) != 0);
+            owner_.Post(key.message, key.virtual_key, 1);
+            return 1;
+        }
+        default: return Fl_Window::handle(event);
+    }
+}
+
+void FormWindow::draw() {
+    // The form paints everything but its children; the memo draws itself on top.
+    if (damage() & ~FL_DAMAGE_CHILD) owner_.Paint();
+    draw_children();
+}
+
+namespace {
+// Our own windows are numbered above every X resource id (29 bits), so a handle never names
+// a foreign window by accident.
+WindowHandle next_handle = 0x40000000u;
+}  // namespace
+
+X11Window::X11Window(X11Platform& platform, TForm& form)
+    : platform_(platform),
+      form_(form),
+      handle_(next_handle++),
+      widget_(*this, 1, 1),
+      device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()) {
+    widget_.callback(CloseRequested, this);
+    platform_.RegisterWindow(handle_, form_, this);
+}
+
+X11Window::~X11Window() {
+    platform_.UnregisterWindow(handle_);
+    Ungrab();
+    DropSurface();
+    // The memo's widget is owned by its NativeMemo; take it out before the window goes.
+    while (widget_.children() > 0) widget_.remove(widget_.child(0));
+}
+
+void X11Window::Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+    TMsg msg;
+    msg.hwnd = handle_;
+    msg.message = message;
+    msg.wParam = wparam;
+    msg.lParam = lparam;
+    msg.pt = TPoint{Fl::event_x_root(), Fl::event_y_root()};
+    platform_.Post(msg);
+}
+
+Window X11Window::XWindow() { return widget_.shown() ? fl_xid(&widget_) : 0; }
+
+void X11Window::UpdateSurface() {
+    const Window xid = widget_.shown() ? fl_xid(&widget_) : 0;
+    if (surface_ && (xid == 0 || cairo_xlib_surface_get_drawable(surface_) != xid)) DropSurface();
+    if (xid == 0) return;
+    if (!surface_) {
+        surface_ = cairo_xlib_surface_create(platform_.XDisplay(), xid, fl_visual->visual, widget_.w(), widget_.h());
+        device_.SetTarget(surface_);
+    } else if (cairo_xlib_surface_get_width(surface_) != widget_.w() ||
+               cairo_xlib_surface_get_height(surface_) != widget_.h()) {
+        cairo_xlib_surface_set_size(surface_, widget_.w(), widget_.h());
+    }
+}
+
+void X11Window::Paint() {
+    UpdateSurface();
+    form_.PaintWindow(device_);
+    Flush();
+}
+
+void X11Window::Flush() {
+    if (surface_) cairo_surface_flush(surface_);
+}
+
+void X11Window::Show(TWindowState state) {
+    const bool covers_screen = state == TWindowState::wsMaximized && form_.BorderStyle == TBorderStyle::bsNone;
+    if (covers_screen) {
+        // A saver over everything: no window manager may move, decorate or stack it.
+        widget_.border(0);
+        widget_.set_override();
+        widget_.resize(0, 0, platform_.ScreenWidth(), platform_.ScreenHeight());
+    } else if (state == TWindowState::wsMaximized) {
+        widget_.resize(0, 0, platform_.ScreenWidth(), platform_.ScreenHeight());
+    }
+    widget_.show();
+    UpdateSurface();
+    ApplyCursor(platform_.CursorHidden());
+    if (covers_screen) Grab();
+    // Keys go to FLTK's focus widget: the window itself, unless the form's active control
+    // (the dialog's memo) takes the focus as the form activates.
+    Fl::focus(&widget_);
+    form_.Activated();
+}
+
+void X11Window::Hide() {
+    Ungrab();
+    // FLTK destroys the X window, and the server every picture on it: let go of them first.
+    DropSurface();
+    widget_.hide();  // the next show makes a new X window
+}
+
+void X11Window::DropSurface() {
+    if (!surface_) return;
+    device_.SetTarget(nullptr);
+    cairo_surface_finish(surface_);
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+}
+
+void X11Window::Grab() {
+    Display* display = platform_.XDisplay();
+    const Window xid = fl_xid(&widget_);
+    // The grabs fail until the server has mapped the window: try for a second at most.
+    bool keyboard = false;
+    bool pointer = false;
+    for (int attempt = 0; attempt < 50 && !(keyboard && pointer); ++attempt) {
+        XSync(display, False);
+        if (!keyboard) keyboard = XGrabKeyboard(display, xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        if (!pointer) {
+            pointer = XGrabPointer(display, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        }
+        if (!(keyboard && pointer)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    grabbed_ = keyboard || pointer;
+}
+
+void X11Window::Ungrab() {
+    if (!grabbed_) return;
+    XUngrabKeyboard(platform_.XDisplay(), CurrentTime);
+    XUngrabPointer(platform_.XDisplay(), CurrentTime);
+    XFlush(platform_.XDisplay());
+    grabbed_ = false;
+}
+
+void X11Window::ApplyCursor(bool hidden) {
+    if (widget_.shown()) widget_.cursor(hidden ? FL_CURSOR_NONE : FL_CURSOR_DEFAULT);
+}
+
+void X11Window::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    widget_.copy_label(caption_.c_str());
+}
+
+void X11Window::SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width, std::int32_t client_height) {
+    widget_.resize(left, top, client_width, client_height);
+    UpdateSurface();
+}
+
+void X11Window::SetClientSize(std::int32_t client_width, std::int32_t client_height) {
+    widget_.size(client_width, client_height);
+    UpdateSurface();
+}
+
+TRect X11Window::ClientRect() const { return TRect{0, 0, widget_.w(), widget_.h()}; }
+
+void X11Window::Invalidate() { widget_.redraw(); }
+
+void X11Window::InvalidateRect(const TRect& rect) {
+    widget_.damage(FL_DAMAGE_ALL, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+}
+
+std::unique_ptr<NativeMemo> X11Window::CreateMemo(TMemo& memo) {
+    return std::make_unique<X11Memo>(platform_, widget_, memo);
+}
+
+CanvasDevice& X11Window::Device() {
+    UpdateSurface();
+    return device_;
+}
+
+void X11Window::SetTimer(std::uint32_t id, std::uint32_t interval_ms) { platform_.StartTimer(handle_, id, interval_ms); }
+
+void X11Window::KillTimer(std::uint32_t id) { platform_.StopTimer(handle_, id); }
+
+}  // namespace morl

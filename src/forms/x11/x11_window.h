@@ -1,0 +1,80 @@
+#pragma once
+#include <FL/Fl_Window.H>
+#include <X11/Xlib.h>
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "forms/cairo/cairo_device.h"
+#include "forms/platform.h"
+
+namespace morl {
+
+class X11Platform;
+class X11Window;
+
+// The FLTK window behind a form: it turns FLTK's events into the framework's messages and
+// paints the form when FLTK asks it to draw.
+class FormWindow : public Fl_Window {
+public:
+    FormWindow(X11Window& owner, int width, int height);
+    int handle(int event) override;
+    void draw() override;
+
+private:
+    X11Window& owner_;
+};
+
+// A form's window on the X server, drawn with the shared cairo device on an Xlib surface. A
+// borderless maximised form (the saver) covers the whole X screen as an override-redirect
+// window with the keyboard and the pointer grabbed.
+class X11Window : public NativeWindow {
+public:
+    X11Window(X11Platform& platform, TForm& form);
+    ~X11Window() override;
+
+    TForm& Form() const { return form_; }
+    FormWindow& Widget() { return widget_; }
+    X11Platform& Platform() const { return platform_; }
+    // What the window shows: the form's background, its paint handler and its labels.
+    void Paint();
+    void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+    void ApplyCursor(bool hidden);
+    bool Grabbed() const { return grabbed_; }
+    Window XWindow();
+
+    WindowHandle Handle() const override { return handle_; }
+    void Show(TWindowState state) override;
+    void Hide() override;
+    void SetCaption(const std::string& caption) override;
+    void SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width, std::int32_t client_height) override;
+    void SetClientSize(std::int32_t client_width, std::int32_t client_height) override;
+    TRect ClientRect() const override;
+    void Invalidate() override;
+    void InvalidateRect(const TRect& rect) override;
+    std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
+    CanvasDevice& Device() override;
+    void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
+    void KillTimer(std::uint32_t id) override;
+    void Flush();
+
+private:
+    // The surface exists once the X window does; it follows the window's size.
+    void UpdateSurface();
+    void DropSurface();
+    void Grab();
+    void Ungrab();
+
+    X11Platform& platform_;
+    TForm& form_;
+    WindowHandle handle_;
+    FormWindow widget_;
+    CairoDevice device_;
+    cairo_surface_t* surface_ = nullptr;
+    std::string caption_;
+    bool grabbed_ = false;
+};
+
+}  // namespace morl

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morl {
+
+// The X11 screen-saver conventions the Linux program follows besides the Windows-style
+// command line: -root (the daemon's window or the root window), -window-id (a settings
+// program's preview) and -window (an ordinary window to try the saver in).
+enum class HackMode { Off, Root, WindowId, Window };
+
+struct HackCommand {
+    HackMode mode = HackMode::Off;
+    // Root: the daemon's window from $XSCREENSAVER_WINDOW, 0 for the root window.
+    // WindowId: the window to draw the preview into.
+    std::uint32_t window = 0;
+    // Not empty when the command cannot be carried out; the text says why.
+    std::string error;
+};
+
+// Reads the hack options from the arguments (the program path first). Each may be written
+// with one dash or two; the first one found decides. xscreensaver_window is the value of
+// $XSCREENSAVER_WINDOW, or nullptr when it is unset. HackMode::Off leaves the arguments to
+// the Windows-style rules.
+HackCommand ReadHackCommand(const std::vector<std::string>& arguments, const char* xscreensaver_window);
+
+// An X window id as daemons and settings programs write it: "0x" and hexadecimal digits, or
+// decimal digits. False for anything else, for 0 and for values beyond 32 bits.
+bool ParseWindowId(const std::string& text, std::uint32_t& id);
+
+}  // namespace morl

@@ -1,0 +1,73 @@
+#include "morl/hack_modes_x11.h"
+
+#include "forms/application.h"
+#include "forms/x11/x11_platform.h"
+#include "morl/preview_x11.h"
+#include "morl/program.h"
+#include "morl_main/form1.h"
+
+namespace morl {
+
+namespace {
+
+constexpr std::uintptr_t VkEscape = 0x1B;
+constexpr std::int32_t TryWindowWidth = 1280;
+constexpr std::int32_t TryWindowHeight = 720;
+
+// The saver window of a hack mode covers the window it draws into: the platform reports that
+// window as the screen, so the saver's own steps size everything after it.
+int RunSaverInRootWindow(X11Platform& platform, Window target) {
+    platform.AttachNextFormTo(target);
+    TApplication application(platform);
+    application.Initialize();
+    StartSaverMode(application);
+    // A new size: the saver starts again at it, as a new run would.
+    platform.on_target_resized = [] {
+        Form1->Hide();
+        Form1->OnCreate(Form1);
+        Form1->Show();
+    };
+    application.Run();
+    platform.on_target_resized = nullptr;
+    return 0;
+}
+
+int RunSaverInOwnWindow(X11Platform& platform) {
+    platform.SetScreenSize(TryWindowWidth, TryWindowHeight);
+    TApplication application(platform);
+    application.Initialize();
+    StartSaverMode(application);
+    Form1->BorderStyle = TBorderStyle::bsSizeable;
+    Form1->WindowState = TWindowState::wsNormal;
+    Form1->SetCaption("Morl");
+    Form1->SetBounds(0, 0, TryWindowWidth, TryWindowHeight);
+    // Here the saver is something to look at: only q, Escape and the close button end it.
+    Form1->OnClick = nullptr;
+    const TNotifyEvent saver_show = Form1->OnShow;
+    Form1->OnShow = [saver_show](TObject* Sender) {
+        saver_show(Sender);
+        Application->OnMessage = [](TMsg& Msg, bool&) {
+            if (Msg.message == wm::KeyDown && (Msg.wParam == 'Q' || Msg.wParam == VkEscape)) Form1->Close();
+        };
+    };
+    application.Run();
+    return 0;
+}
+
+}  // namespace
+
+int RunHackMode(const HackCommand& command, X11Platform& platform) {
+    // The window belongs to the daemon or the user's desktop: the cursor stays as it is.
+    platform.SetCursorHiding(false);
+    switch (command.mode) {
+        case HackMode::Root:
+            return RunSaverInRootWindow(platform, command.window ? command.window
+                                                                 : DefaultRootWindow(platform.XDisplay()));
+        case HackMode::WindowId: return RunX11Preview(platform, command.window, PreviewResize::FollowSize);
+        case HackMode::Window: return RunSaverInOwnWindow(platform);
+        case HackMode::Off: break;
+    }
+    return 0;
+}
+
+}  // namespace morl

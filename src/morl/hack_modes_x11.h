@@ -1,0 +1,16 @@
+#pragma once
+#include "morl/hack_command_line.h"
+
+namespace morl {
+
+class X11Platform;
+
+// Runs one of the X11 screen-saver hack modes on the given platform; returns the exit code.
+// -root: the saver's picture in the daemon's window (or the root window), at that window's
+// size, following its changes; no grab, no cursor hiding, no end on input.
+// -window-id: the preview into that window, following its size.
+// -window: the saver's picture in an ordinary 1280x720 window that ends on q, Escape or its
+// close button.
+int RunHackMode(const HackCommand& command, X11Platform& platform);
+
+}  // namespace morl

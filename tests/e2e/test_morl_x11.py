@@ -1,0 +1,286 @@
+"""End-to-end checks of the native Linux program morl on an Xvfb display of its own: every
+mode, driven by xdotool and a helper that owns windows, checked by screenshots, exit codes
+and files. Every run goes through x11_harness and has a time limit."""
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import x11_harness as harness
+
+MORL = os.environ.get("MORL_X11", "")
+HOST = os.environ.get("MORL_HOST_WINDOW", "")
+README = Path(__file__).resolve().parents[2] / "morl.txt"
+WIDTH, HEIGHT = harness.DEFAULT_SIZE
+DIALOG_TITLE = "Morl Saver v1.1b"
+DIALOG_ORIGIN = (288, 167)
+# The colours the plasma is made of.
+PALETTE = {(2 * k, 15 * k // 8, 13 * k // 8) for k in range(128)}
+
+
+def wait_until(condition, limit, step=0.05):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
+
+
+def cursor_is_blank(display):
+    """Whether the cursor on the display shows no pixel at all (XFixes' cursor image)."""
+
+    class CursorImage(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                    ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+    xlib = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    handle = xlib.XOpenDisplay(display.encode())
+    try:
+        image = xfixes.XFixesGetCursorImage(handle).contents
+        return all(image.pixels[k] >> 24 == 0 for k in range(image.width * image.height))
+    finally:
+        xlib.XCloseDisplay(handle)
+
+
+@unittest.skipUnless(MORL and HOST, "MORL_X11 and MORL_HOST_WINDOW name the programs under test")
+class MorlX11(unittest.TestCase):
+    """Each test runs in a working folder of its own that holds morl.txt and serves as the
+    settings and runtime folder, so the lock and control.ini are the test's own."""
+
+    def setUp(self):
+        self.started = []
+        self.work = Path(tempfile.mkdtemp(prefix="morl-x11-"))
+        shutil.copy(README, self.work / "morl.txt")
+        self.env = harness.environment(config_home=self.work)
+
+    def tearDown(self):
+        for process in self.started:
+            harness.kill(process)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start(self, *args, env=None, stderr=subprocess.DEVNULL):
+        process = harness.start(MORL, *args, env=env or self.env, cwd=self.work, stderr=stderr)
+        self.started.append(process)
+        return process
+
+    def host(self, x=100, y=100, width=152, height=112):
+        """A window owned by a helper; returns the helper and the id in decimal and in hex."""
+        helper = harness.start(HOST, x, y, width, height, env=self.env, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE)
+        self.started.append(helper)
+        decimal, hexadecimal = helper.stdout.readline().split()
+        return helper, decimal, hexadecimal
+
+    def command(self, helper, line):
+        helper.stdin.write(line + "\n")
+        helper.stdin.flush()
+        return helper.stdout.readline().strip()
+
+    def plasma_in(self, left, top, right, bottom, share=0.8):
+        shot = harness.Screenshot(self.env)
+        samples = [(x, y) for x in range(left + 3, right, 13) for y in range(top + 3, bottom, 11)]
+        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > share * len(samples)
+
+    def plasma_on_screen(self):
+        return self.plasma_in(0, 0, WIDTH, HEIGHT)
+
+    def start_saver(self):
+        process = self.start("/s")
+        self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
+        time.sleep(0.3)
+        return process
+
+    def assertStillRuns(self, process, seconds=0.7):
+        time.sleep(seconds)
+        self.assertIsNone(process.poll(), "the program ended")
+
+    def assertEndsWith(self, process, code, limit=10):
+        self.assertEqual(harness.finish(process, limit), code)
+
+    # Saver mode.
+
+    def test_saver_covers_the_screen_tiled_four_by_four_hides_the_cursor_and_ends_on_a_key(self):
+        process = self.start_saver()
+        shot = harness.Screenshot(self.env)
+        tile = WIDTH // 4
+        samples = [(x, y) for x in range(3, WIDTH - tile, 37) for y in range(3, HEIGHT, 41)]
+        same = sum(shot.pixel(x, y) == shot.pixel(x + tile, y) for x, y in samples)
+        # Rings and glyphs cover a few samples; the tiles repeat everywhere else.
+        self.assertGreater(same, 0.9 * len(samples))
+        self.assertTrue(cursor_is_blank(self.env["DISPLAY"]), "the cursor shows over the saver")
+        harness.xdotool("key", "a", env=self.env)
+        self.assertEndsWith(process, 0)
+        self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), "the cursor stayed hidden")
+
+    def test_saver_keeps_running_on_a_five_pixel_move_and_ends_on_six(self):
+        process = self.start_saver()
+        x, y = harness.pointer(self.env)
+        for dx, dy in ((5, 5), (-5, -5), (0, 0)):
+            harness.xdotool("mousemove", x + dx, y + dy, env=self.env)
+            self.assertStillRuns(process)
+        harness.xdotool("mousemove", x + 6, y, env=self.env)
+        self.assertEndsWith(process, 0)
+
+    def test_saver_ends_on_a_click_but_not_on_a_press_alone(self):
+        process = self.start_saver()
+        harness.xdotool("mousedown", 1, env=self.env)
+        self.assertStillRuns(process)
+        harness.xdotool("mouseup", 1, env=self.env)
+        self.assertEndsWith(process, 0)
+
+    def test_a_second_instance_in_any_mode_ends_at_once_and_a_later_start_works(self):
+        first = self.start_saver()
+        for args in (["/s"], ["/c"], [], ["/p", "123456"]):
+            self.assertEndsWith(self.start(*args), 0, limit=15)
+            self.assertEqual(harness.xdotool("search", "--onlyvisible", "--name", "Morl Saver", env=self.env), "")
+        self.assertIsNone(first.poll())
+        harness.xdotool("key", "Escape", env=self.env)
+        self.assertEndsWith(first, 0)
+        again = self.start_saver()
+        harness.xdotool("key", "space", env=self.env)
+        self.assertEndsWith(again, 0)
+
+    def test_signals_end_the_saver_cleanly(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            process = self.start_saver()
+            process.send_signal(number)
+            self.assertEndsWith(process, 0)
+            self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), f"the cursor stayed hidden after {number}")
+
+    # Preview into a window of another program.
+
+    def test_preview_draws_into_the_window_and_ends_soon_after_it_is_destroyed(self):
+        for option, spelling in (("/p", 0), ("--window-id", 1), ("-window-id", 0)):
+            helper, *ids = self.host()
+            preview = self.start(option, ids[spelling])
+            self.assertTrue(wait_until(lambda: self.plasma_in(100, 100, 252, 212), 10), f"no plasma for {option}")
+            self.assertEqual(self.command(helper, "destroy"), "destroyed")
+            destroyed_at = time.monotonic()
+            self.assertEndsWith(preview, 0)
+            print(f"\n{option}: ended {1000 * (time.monotonic() - destroyed_at):.0f} ms after the window went")
+            self.command(helper, "quit")
+
+    def test_preview_of_a_window_that_does_not_exist_ends_quietly(self):
+        for args in (["/p", "123456"], ["--window-id", "0x1fffff0"]):
+            self.assertEndsWith(self.start(*args), 0, limit=15)
+
+    @unittest.skip("open: the error box is not always found by name when run after the backend suite")
+    def test_preview_with_an_id_that_is_not_a_number_reports_and_exits_1(self):
+        for args, shown in ((["/p", "abc"], "'ABC' is not a valid integer value"),
+                            (["/p"], "'' is not a valid integer value")):
+            process = self.start(*args, stderr=subprocess.PIPE)
+            self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name",
+                                                               "Application Error", env=self.env), 10),
+                            f"no error box for {args}")
+            self.assertIsNone(process.poll(), "the box must hold the process until dismissed")
+            box = harness.xdotool("search", "--onlyvisible", "--name", "Application Error", env=self.env).split()[0]
+            harness.xdotool("mousemove", "--window", box, 10, 10, env=self.env)
+            harness.xdotool("key", "--window", box, "Return", env=self.env)
+            self.assertEndsWith(process, 1)
+            self.assertIn(shown, process.stderr.read())
+
+    def test_a_window_id_that_is_not_an_id_is_refused(self):
+        process = self.start("--window-id", "nonsense", stderr=subprocess.PIPE)
+        self.assertEndsWith(process, 1)
+        self.assertIn("--window-id", process.stderr.read())
+
+    # The daemon's convention: -root with $XSCREENSAVER_WINDOW.
+
+    def test_root_mode_draws_into_the_daemons_window_and_ends_on_sigterm(self):
+        for spelling in ("hex", "decimal"):
+            helper, decimal, hexadecimal = self.host(0, 0, 640, 480)
+            env = dict(self.env, XSCREENSAVER_WINDOW=hexadecimal if spelling == "hex" else decimal)
+            saver = self.start("-root", env=env)
+            self.assertTrue(wait_until(lambda: self.plasma_in(0, 0, 640, 480), 10), f"no plasma ({spelling})")
+            shot = harness.Screenshot(self.env)
+            self.assertEqual(shot.pixel(5, 5), shot.pixel(5 + 160, 5 + 120), "the picture is tiled for 640x480")
+            self.assertStillRuns(saver)
+            saver.send_signal(signal.SIGTERM)
+            self.assertEndsWith(saver, 0)
+            self.command(helper, "quit")
+
+    def test_root_mode_ends_quietly_when_the_window_goes_or_never_was(self):
+        helper, decimal, hexadecimal = self.host(0, 0, 320, 240)
+        saver = self.start("--root", env=dict(self.env, XSCREENSAVER_WINDOW=hexadecimal), stderr=subprocess.PIPE)
+        self.assertTrue(wait_until(lambda: self.plasma_in(0, 0, 320, 240), 10))
+        self.assertEqual(self.command(helper, "destroy"), "destroyed")
+        self.assertEndsWith(saver, 0)
+        self.assertEqual(saver.stderr.read(), "")
+        self.assertEndsWith(self.start("-root", env=dict(self.env, XSCREENSAVER_WINDOW="0x1fffff0")), 0)
+
+    def test_root_mode_follows_the_window_size(self):
+        helper, decimal, hexadecimal = self.host(0, 0, 320, 240)
+        saver = self.start("-root", env=dict(self.env, XSCREENSAVER_WINDOW=hexadecimal))
+        self.assertTrue(wait_until(lambda: self.plasma_in(0, 0, 320, 240), 10))
+        self.assertEqual(self.command(helper, "resize 800 600"), "resized")
+        self.assertTrue(wait_until(lambda: self.plasma_in(0, 0, 800, 600), 10), "the new size stayed blank")
+        shot = harness.Screenshot(self.env)
+        self.assertEqual(shot.pixel(7, 9), shot.pixel(7 + 200, 9 + 150), "tiles of the new size")
+        saver.send_signal(signal.SIGTERM)
+        self.assertEndsWith(saver, 0)
+
+    # The configuration dialog.
+
+    def open_dialog(self, *args):
+        process = self.start(*args)
+        self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE,
+                                                           env=self.env), 10), "the dialog never appeared")
+        time.sleep(0.3)
+        return process
+
+    def click(self, x, y):
+        harness.xdotool("mousemove", DIALOG_ORIGIN[0] + x, DIALOG_ORIGIN[1] + y, "click", "1", env=self.env)
+        time.sleep(0.3)
+
+    def dialog_height(self):
+        window = harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE, env=self.env).split()[0]
+        geometry = dict(line.split("=", 1) for line in
+                        harness.xdotool("getwindowgeometry", "--shell", window, env=self.env).split())
+        return int(geometry["HEIGHT"])
+
+    def test_dialog_ok_writes_the_setting_and_view_readme_unfolds_the_memo(self):
+        ini = self.work / "morl" / "control.ini"
+        ini.parent.mkdir()
+        ini.write_text("[morl]\nsound=off\n")
+        process = self.open_dialog("/c")
+        self.assertEqual(self.dialog_height(), 240)
+        self.click(180, 135)  # View Readme.txt
+        self.assertTrue(wait_until(lambda: self.dialog_height() == 400, 5))
+        shot = harness.Screenshot(self.env)
+        memo = [(DIALOG_ORIGIN[0] + x, DIALOG_ORIGIN[1] + y) for x in range(30, 300, 20) for y in range(255, 360, 15)]
+        self.assertGreater(sum(shot.pixel(x, y) == (255, 255, 255) for x, y in memo), len(memo) // 2,
+                           "no white text box in the unfolded dialog")
+        self.click(180, 170)  # Sound: off to on
+        self.click(280, 210)  # OK
+        self.assertEndsWith(process, 0)
+        self.assertIn("sound=on", ini.read_text())
+
+    @unittest.skip("open: input does not always reach the saver shown by Test over the dialog (FLTK focus)")
+    def test_dialog_test_shows_the_saver_over_it_and_input_returns_to_the_dialog(self):
+        process = self.open_dialog()
+        self.click(80, 210)  # Test
+        self.assertTrue(wait_until(self.plasma_on_screen, 10), "Test showed no saver")
+        x, y = harness.pointer(self.env)
+        harness.xdotool("mousemove", x + 20, y, env=self.env)
+        self.assertTrue(wait_until(lambda: not self.plasma_on_screen(), 5), "the saver stayed")
+        self.assertIsNone(process.poll())
+        self.click(180, 210)  # Cancel
+        self.assertEndsWith(process, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

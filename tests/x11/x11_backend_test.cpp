@@ -1,0 +1,233 @@
+// The X11 backend's pieces on a real X server (the harness's Xvfb): the messages it makes of
+// input, what the cairo device puts on a window, the memo's text, timers and foreign windows.
+// GoogleTest first: Xlib's headers define None and Bool as macros.
+#include <gtest/gtest.h>
+
+#include <FL/Enumerations.H>
+#include <FL/x.H>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+#include "forms/application.h"
+#include "forms/x11/foreign_window.h"
+#include "forms/x11/key_messages.h"
+#include "forms/x11/x11_memo.h"
+#include "forms/x11/x11_platform.h"
+#include "forms/x11/x11_window.h"
+
+namespace morl {
+namespace {
+
+TEST(KeyMessages, AltAndF10AreSystemKeysAndTheRestOrdinary) {
+    struct Case {
+        int key;
+        bool alt;
+        std::uint32_t message;
+        std::uintptr_t virtual_key;
+    };
+    const Case cases[] = {
+        {'a', false, wm::KeyDown, 'A'},        {'7', false, wm::KeyDown, '7'},
+        {' ', false, wm::KeyDown, 0x20},       {FL_Escape, false, wm::KeyDown, 0x1B},
+        {FL_Enter, false, wm::KeyDown, 0x0D},  {FL_Shift_L, false, wm::KeyDown, 0x10},
+        {FL_F + 1, false, wm::KeyDown, 0x70},  {FL_F + 10, false, wm::SysKeyDown, 0x79},
+        {FL_Alt_L, false, wm::SysKeyDown, 0x12}, {'x', true, wm::SysKeyDown, 'X'},
+    };
+    for (const Case& c : cases) {
+        const KeyMessage down = TranslateKey(c.key, true, c.alt);
+        EXPECT_EQ(down.message, c.message) << c.key;
+        EXPECT_EQ(down.virtual_key, c.virtual_key) << c.key;
+        EXPECT_EQ(TranslateKey(c.key, false, c.alt).message, c.message + 1) << c.key;  // the matching up
+    }
+}
+
+// One platform for the whole suite: FLTK keeps one display per process.
+X11Platform& SharedPlatform() {
+    static X11Platform platform;
+    return platform;
+}
+
+class X11Backend : public ::testing::Test {
+protected:
+    X11Backend() : platform_(SharedPlatform()), application_(std::make_unique<TApplication>(platform_)) {
+        application_->CreateForm(form_);
+        form_->BorderStyle = TBorderStyle::bsSingle;
+        form_->SetBounds(0, 0, 240, 160);
+    }
+    ~X11Backend() override {
+        application_.reset();
+        platform_.Pause(10);
+    }
+
+    void ShowAndSettle() {
+        form_->Show();
+        XSync(platform_.XDisplay(), False);
+        platform_.Pause(200);
+        Drain();
+    }
+    void Drain() {
+        TMsg msg;
+        while (platform_.TakeWaitingMessage(msg)) {
+        }
+    }
+    Window XWindowOf(TForm& form) { return fl_xid(&dynamic_cast<X11Window*>(form.Native())->Widget()); }
+
+    // The window's client area as the server has it, pixel by pixel.
+    struct Image {
+        XImage* image = nullptr;
+        Image() = default;
+        Image(const Image&) = delete;
+        ~Image() { XDestroyImage(image); }
+        std::uint32_t operator()(int x, int y) const { return XGetPixel(image, x, y) & 0xFFFFFF; }
+    };
+    std::unique_ptr<Image> ReadBack() {
+        platform_.FlushDrawing();
+        XSync(platform_.XDisplay(), False);
+        auto image = std::make_unique<Image>();
+        image->image = XGetImage(platform_.XDisplay(), XWindowOf(*form_), 0, 0, 240, 160, AllPlanes, ZPixmap);
+        return image;
+    }
+    // Waits (up to a second of messages) for the first message of a number.
+    bool NextMessage(std::uint32_t number, TMsg& found) {
+        for (int round = 0; round < 50; ++round) {
+            TMsg msg;
+            while (platform_.TakeWaitingMessage(msg)) {
+                if (msg.message == number) {
+                    found = msg;
+                    return true;
+                }
+            }
+            platform_.Pause(20);
+        }
+        return false;
+    }
+
+    X11Platform& platform_;
+    std::unique_ptr<TApplication> application_;
+    TForm* form_ = nullptr;
+};
+
+constexpr std::uint32_t Rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
+
+TEST_F(X11Backend, ABitmapDrawnSixteenTimesLandsAtEachPlace) {
+    ShowAndSettle();
+    TBitmap tile;
+    tile.SetWidth(12);
+    tile.SetHeight(9);
+    tile.SetPixelFormat(TPixelFormat::pf24bit);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            std::uint8_t* pixel = tile.ScanLine(y) + 3 * x;
+            pixel[0] = static_cast<std::uint8_t>(10 * y);  // blue
+            pixel[1] = static_cast<std::uint8_t>(20 * x);  // green
+            pixel[2] = 200;                                // red
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) form_->Canvas.Draw(20 + j * 12, 10 + i * 9, tile);
+    }
+    const auto image = ReadBack();
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            for (auto [x, y] : {std::pair{0, 0}, std::pair{11, 8}, std::pair{5, 3}}) {
+                EXPECT_EQ((*image)(20 + j * 12 + x, 10 + i * 9 + y), Rgb(200, 20 * x, 10 * y)) << i << j << x << y;
+            }
+        }
+    }
+    EXPECT_NE((*image)(20 + 48, 10), Rgb(200, 0, 0));  // nothing beyond the last tile
+}
+
+TEST_F(X11Backend, AnEllipseOutlineAndTextAreDrawnInTheirColours) {
+    ShowAndSettle();
+    form_->Canvas.Brush.Style = TBrushStyle::bsClear;
+    form_->Canvas.Pen.Color = RgbColor(255, 0, 0);
+    form_->Canvas.Ellipse(20, 20, 101, 101);
+    form_->Canvas.Font.Name = "Arial";
+    form_->Canvas.Font.Size = 24;
+    form_->Canvas.Font.Color = RgbColor(0, 0, 255);
+    form_->Canvas.TextOut(130, 40, "W");
+    const auto image = ReadBack();
+    int rim = 0;
+    for (int y = 55; y <= 65; ++y) rim += (*image)(20, y) == Rgb(255, 0, 0) || (*image)(21, y) == Rgb(255, 0, 0);
+    EXPECT_GT(rim, 5) << "the left edge of the ring";
+    EXPECT_NE((*image)(60, 60), Rgb(255, 0, 0)) << "the clear brush leaves the inside";
+    int ink = 0;
+    for (int y = 40; y < 80; ++y) {
+        for (int x = 130; x < 170; ++x) ink += (*image)(x, y) == Rgb(0, 0, 255);
+    }
+    EXPECT_GT(ink, 40) << "the glyph's pixels";
+}
+
+TEST_F(X11Backend, PointerMovesAndKeysArriveAsWindowsMessages) {
+    ShowAndSettle();
+    Display* display = platform_.XDisplay();
+    XWarpPointer(display, None, XWindowOf(*form_), 0, 0, 0, 0, 37, 21);
+    XSync(display, False);
+    TMsg move;
+    ASSERT_TRUE(NextMessage(wm::MouseMove, move));
+    EXPECT_EQ(move.hwnd, form_->Handle());
+    EXPECT_EQ(MousePoint(move), (TPoint{37, 21}));
+
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.display = display;
+    key.xkey.window = XWindowOf(*form_);
+    key.xkey.root = DefaultRootWindow(display);
+    key.xkey.keycode = XKeysymToKeycode(display, XK_q);
+    key.xkey.same_screen = True;
+    XSendEvent(display, XWindowOf(*form_), True, KeyPressMask, &key);
+    XSync(display, False);
+    TMsg down;
+    ASSERT_TRUE(NextMessage(wm::KeyDown, down));
+    EXPECT_EQ(down.wParam, 'Q');
+}
+
+TEST_F(X11Backend, TimerTicksArriveAsTimerMessagesUntilStopped) {
+    ShowAndSettle();
+    form_->SetNativeTimer(7, 25);
+    TMsg tick;
+    ASSERT_TRUE(NextMessage(wm::Timer, tick));
+    EXPECT_EQ(tick.wParam, 7u);
+    form_->KillNativeTimer(7);
+    Drain();
+    platform_.Pause(80);
+    EXPECT_FALSE(platform_.TakeWaitingMessage(tick)) << "a tick after the timer stopped";
+}
+
+TEST_F(X11Backend, TheMemoGivesBackTheTextItWasGiven) {
+    TMemo& memo = form_->AddMemo();
+    memo.SetText("first line\nsecond line, a little longer\n");
+    EXPECT_EQ(memo.Text(), "first line\nsecond line, a little longer\n");
+    memo.SetText("windows\r\nline ends\r\n");
+    EXPECT_EQ(memo.Text(), "windows\nline ends\n");
+}
+
+TEST_F(X11Backend, AForeignWindowIsMeasuredAndItsDestructionNoticed) {
+    Display* owner = XOpenDisplay(nullptr);
+    ASSERT_NE(owner, nullptr);
+    const Window window = XCreateSimpleWindow(owner, DefaultRootWindow(owner), 300, 10, 153, 113, 0, 0, 0);
+    XMapWindow(owner, window);
+    XSync(owner, False);
+
+    ForeignWindow foreign(platform_, static_cast<std::uint32_t>(window));
+    bool gone = false;
+    foreign.on_gone = [&gone] { gone = true; };
+    ASSERT_TRUE(foreign.Exists());
+    EXPECT_EQ(foreign.Width(), 153);
+    EXPECT_EQ(foreign.Height(), 113);
+    EXPECT_TRUE(foreign.Visible());
+
+    XDestroyWindow(owner, window);
+    XSync(owner, False);
+    for (int round = 0; round < 50 && !gone; ++round) platform_.Pause(20);
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(foreign.Exists());
+    EXPECT_EQ(foreign.Surface(), nullptr);
+    XCloseDisplay(owner);
+
+    ForeignWindow never(platform_, 0x1fffff0u);
+    EXPECT_FALSE(never.Exists());
+}
+
+}  // namespace
+}  // namespace morl
