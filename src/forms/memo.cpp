@@ -1,5 +1,6 @@
 #include "forms/memo.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +14,9 @@ TMemo::TMemo(TForm& owner) : owner_(owner) {}
 TMemo::~TMemo() = default;
 
 void TMemo::TLines::LoadFromFile(const std::string& name) {
+    // A directory opens as a stream on some systems but gives no text: it is no file to open.
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) throw EFOpenError("Cannot open file " + name);
     std::ifstream file(name, std::ios::binary);
     if (!file) throw EFOpenError("Cannot open file " + name);
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
