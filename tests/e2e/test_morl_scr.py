@@ -83,6 +83,23 @@ class MorlScr(WineCase):
         print(f"\npreview ended {delay * 1000:.0f} ms after the host hid its window")
         self.assertLess(delay, 1.5)
 
+    def test_preview_into_a_host_larger_than_the_plasma_tables_draws_and_ends(self):
+        for width, height in ((200, 7000), (9000, 200)):
+            host = harness.start(HELPER, "host", 0, 0, width, height, 4000, env=self.env, stdout=subprocess.PIPE)
+            self.started.append(host)
+            handle = host.stdout.readline().strip()
+            preview = self.start("/p", handle)
+
+            def corner_shows_plasma():
+                shot = harness.Screenshot(self.env)
+                inside = [(x, y) for x in range(3, 190, 17) for y in range(3, 190, 17)]
+                return sum(shot.pixel(x, y) in PALETTE for x, y in inside) > 0.8 * len(inside)
+
+            self.assertTrue(wait_until(corner_shows_plasma, 10), f"no plasma in the {width}x{height} host")
+            self.assertEqual(host.stdout.readline().strip(), "hidden")
+            self.assertEndsWith(preview, 0, limit=10)
+            harness.kill(host)
+
     def test_preview_with_a_handle_that_is_not_a_number_reports_and_exits_1(self):
         for args, shown in ((["/p", "abc"], "'ABC' is not a valid integer value"),
                             (["/p"], "'' is not a valid integer value")):
