@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "forms/ansi_text.h"
 #include "forms/form.h"
 #include "forms/platform.h"
 
@@ -21,7 +22,7 @@ void TMemo::TLines::LoadFromFile(const std::string& name) {
     if (!file) throw EFOpenError("Cannot open file " + name);
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) throw EFOpenError("Cannot open file " + name);
-    memo_.SetText(content);
+    memo_.SetText(AnsiToUtf8(content));
 }
 
 std::string TMemo::Text() const { return native_ ? native_->Text() : text_; }

@@ -23,7 +23,7 @@ std::string MusicFilePath() { return GetTempDir() + "tmp.mid"; }
 
 void TForm1::WriteMusicFile() {
     const std::string path = MusicFilePath();
-    std::FILE* file = std::fopen(path.c_str(), "w+b");
+    std::FILE* file = OpenTempFile(path, "w+b");
     if (!file) {
         // No music this run; the stored setting stays as it is.
         SoundOn = false;
@@ -36,7 +36,7 @@ void TForm1::WriteMusicFile() {
 
 void TForm1::OpenMusic() {
     const std::string path = MusicFilePath();
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    std::FILE* file = OpenTempFile(path, "r+b");
     if (!file) return;  // not there: nothing is opened and nothing deleted
     if (std::fclose(file) != 0) throw EInOutError("I/O error closing " + path);
     if (SoundOn) {

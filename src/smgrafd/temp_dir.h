@@ -1,11 +1,15 @@
 #pragma once
+#include <cstdio>
 #include <string>
 
 namespace morl {
 
 // The system's temporary directory, normally ending with a directory separator, as the
-// system gives it; the empty string when it gives none.
+// system gives it (in UTF-8, as every path in the program); the empty string when it gives none.
 std::string GetTempDir();
+
+// Opens a file in that directory, as std::fopen does, by its UTF-8 path.
+std::FILE* OpenTempFile(const std::string& path, const char* mode);
 
 enum class DeleteResult {
     Deleted,

@@ -5,6 +5,9 @@
 //                          that caption, or nothing; exit code 1 when there is no such window
 //   press-ok CAPTION       presses the default button of that window
 //   close CAPTION          asks the window with that caption to close
+//   memo CAPTION           prints the text of that window's EDIT control as UTF-16 code
+//                          units in hexadecimal, so the text arrives whatever the console's
+//                          code page
 //   cursor                 prints "showing" or "hidden" for the system cursor
 //   rect CAPTION           prints the window's outer left and top, then its client area's
 //                          left and top in screen coordinates
@@ -60,6 +63,14 @@ BOOL CALLBACK PrintStaticText(HWND child, LPARAM) {
     return TRUE;
 }
 
+BOOL CALLBACK FindEdit(HWND child, LPARAM found) {
+    wchar_t class_name[64] = {};
+    GetClassNameW(child, class_name, 64);
+    if (lstrcmpiW(class_name, L"Edit") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
 HWND FindVisible(const char* caption) {
     HWND window = FindWindowA(nullptr, caption);
     return window && IsWindowVisible(window) ? window : nullptr;
@@ -77,6 +88,20 @@ int main(int argc, char** argv) {
         HWND window = FindVisible(argv[2]);
         if (!window) return 1;
         EnumChildWindows(window, PrintStaticText, 0);
+        return 0;
+    }
+    if (command == "memo" && argc == 3) {
+        HWND window = FindVisible(argv[2]);
+        HWND edit = nullptr;
+        if (window) EnumChildWindows(window, FindEdit, reinterpret_cast<LPARAM>(&edit));
+        if (!edit) return 1;
+        // A control of another program gives its text only to the message, not to GetWindowText.
+        const auto length = static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
+        std::wstring text(length + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+        for (wchar_t unit : text) std::printf("%04x ", static_cast<unsigned>(unit));
+        std::printf("\n");
         return 0;
     }
     if (command == "press-ok" && argc == 3) {
@@ -108,6 +133,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", (info.flags & CURSOR_SHOWING) ? "showing" : "hidden");
         return 0;
     }
-    std::fprintf(stderr, "usage: test_helper host X Y W H HIDE_MS | text CAPTION | press-ok CAPTION | close CAPTION | cursor\n");
+    std::fprintf(stderr, "usage: test_helper host X Y W H HIDE_MS | text CAPTION | memo CAPTION | press-ok CAPTION | close "
+                 "CAPTION | cursor | rect CAPTION\n");
     return 2;
 }

@@ -8,6 +8,7 @@
 #include "forms/win32/gdi_device.h"
 #include "forms/win32/win32_platform.h"
 #include "forms/win32/windows_api.h"
+#include "smgrafd/temp_dir.h"
 
 namespace morl {
 namespace {
@@ -184,6 +185,44 @@ TEST_F(GdiCanvas, TextOutWithAClearBrushLeavesTheBackgroundAndUsesPointSizes) {
     EXPECT_GT(black, 40);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     EXPECT_GE(device.TextExtent("B", font).y, MulDiv(24, dpi, 72));
+}
+
+TEST_F(GdiCanvas, FontsAreInTheAnsiCharacterSet) {
+    TFont font;
+    font.Name = "Comic Sans MS";
+    font.PixelHeight = 24;
+    font.Style.Bold = true;
+    font.Style.Italic = true;
+    LOGFONTW logical{};
+    ASSERT_EQ(GetObjectW(device.FontFor(font), sizeof logical, &logical), static_cast<int>(sizeof logical));
+    EXPECT_EQ(logical.lfCharSet, ANSI_CHARSET);
+}
+
+// A temporary folder whose name lies outside ASCII (as under a user named José) comes back as
+// UTF-8, and the music file's operations work on it.
+TEST(TempDir, APathOutsideAsciiComesBackInUtf8AndItsFilesWork) {
+    wchar_t previous[MAX_PATH + 1] = {};
+    const bool had_tmp = GetEnvironmentVariableW(L"TMP", previous, MAX_PATH + 1) > 0;
+    wchar_t base[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, base);
+    const std::wstring folder = std::wstring(base) + L"morl-caf\u00e9-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+
+    const std::string dir = GetTempDir();
+    EXPECT_EQ(dir, Narrow(folder) + "\\");
+    EXPECT_NE(dir.find("caf\xC3\xA9-"), std::string::npos);  // é in UTF-8
+    const std::string path = dir + "tmp.mid";
+    std::FILE* file = OpenTempFile(path, "w+b");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fwrite("MThd", 1, 4, file), 4u);
+    std::fclose(file);
+    EXPECT_NE(GetFileAttributesW((folder + L"\\tmp.mid").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(DeleteTempFile(path), DeleteResult::Deleted);
+    EXPECT_EQ(GetFileAttributesW((folder + L"\\tmp.mid").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    SetEnvironmentVariableW(L"TMP", had_tmp ? previous : nullptr);
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
