@@ -4,7 +4,7 @@ import subprocess
 import time
 
 import wine_harness as harness
-from e2e_case import HEIGHT, HELPER, PALETTE, WIDTH, WineCase, wait_until
+from e2e_case import DIALOG_TITLE, HEIGHT, HELPER, PALETTE, WIDTH, WineCase, wait_until
 
 
 class MorlScr(WineCase):
@@ -62,6 +62,27 @@ class MorlScr(WineCase):
         again = self.start_saver()
         harness.xdotool("key", "space", env=self.env)
         self.assertEndsWith(again, 0)
+
+    def test_the_system_lists_the_program_by_its_title_in_each_mode(self):
+        def listed():
+            lines = self.helper("toplevel", "morl.scr").stdout.splitlines()
+            return [line.split(" ", 2) for line in lines]
+
+        for args, title, form in ((["/s"], "Lorvane", ""), (["/c"], "Morl", DIALOG_TITLE)):
+            if args == ["/s"]:
+                process = self.start_saver()
+            else:
+                process = self.start(*args)
+                self.assertTrue(wait_until(lambda: harness.visible_windows(DIALOG_TITLE, env=self.env), 20))
+            windows = listed()
+            # Only unowned windows get an entry of their own in the taskbar and the task switcher.
+            self.assertEqual([text for owner, shown, text in windows if owner == "unowned" and shown == "visible"],
+                             [title], windows)
+            self.assertIn(["owned", "visible", form], windows)
+            harness.xdotool("key", "Escape", env=self.env)
+            if args == ["/c"]:
+                self.helper("close", DIALOG_TITLE)
+            self.assertEndsWith(process, 0)
 
     def test_preview_draws_into_the_host_window_and_ends_soon_after_it_hides(self):
         host = harness.start(HELPER, "host", 100, 100, 152, 112, 3000, env=self.env, stdout=subprocess.PIPE)

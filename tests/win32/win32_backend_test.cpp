@@ -77,6 +77,37 @@ TEST_F(MessageLoop, ActivationMessagesAreSentStraightToTheWindowNotThroughTheFil
     EXPECT_NE(std::find(filtered.begin(), filtered.end(), static_cast<std::uint32_t>(WM_KEYDOWN)), filtered.end());
 }
 
+// The system lists a program by its unowned top-level windows; the application window is the
+// one, titled with the application's title, and owns every form.
+TEST_F(MessageLoop, TheApplicationWindowCarriesTheTitleAndOwnsTheForms) {
+    auto text_of = [](HWND hwnd) {
+        wchar_t text[64] = {};
+        GetWindowTextW(hwnd, text, 64);
+        return Narrow(text);
+    };
+    HWND app = platform.ApplicationWindow();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(text_of(app), "Morl");
+    application.Title = "Lorvane";
+    EXPECT_EQ(text_of(app), "Lorvane");
+    EXPECT_EQ(GetWindow(app, GW_OWNER), nullptr);
+    EXPECT_EQ(GetAncestor(app, GA_PARENT), GetDesktopWindow());
+    EXPECT_EQ(GetWindowLongPtrW(app, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+
+    TForm* form = nullptr;
+    application.CreateForm(form);
+    form->SetBounds(10, 10, 100, 80);
+    form->SetCaption("Morl Saver v1.1b");
+    EXPECT_FALSE(IsWindowVisible(app));
+    form->Show();
+    EXPECT_TRUE(IsWindowVisible(app));
+    EXPECT_EQ(GetWindow(reinterpret_cast<HWND>(form->Handle()), GW_OWNER), app);
+    RECT rect{};
+    GetWindowRect(app, &rect);
+    EXPECT_EQ(rect.right - rect.left, 0);
+    EXPECT_EQ(rect.bottom - rect.top, 0);
+}
+
 TEST_F(MessageLoop, ClosingTheMainWindowEndsRun) {
     TForm* form = nullptr;
     application.CreateForm(form);
