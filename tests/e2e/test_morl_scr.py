@@ -1,10 +1,12 @@
 """End-to-end checks of the real morl.scr under Wine and Xvfb: screenshots, input through
 xdotool, exit codes. Every run goes through wine_harness and has a time limit."""
+import struct
 import subprocess
 import time
+from pathlib import Path
 
 import wine_harness as harness
-from e2e_case import DIALOG_TITLE, HEIGHT, HELPER, PALETTE, WIDTH, WineCase, wait_until
+from e2e_case import DIALOG_TITLE, HEIGHT, HELPER, PALETTE, SCR, WIDTH, WineCase, wait_until
 
 
 class MorlScr(WineCase):
@@ -18,6 +20,12 @@ class MorlScr(WineCase):
     def assertStillRuns(self, process, seconds=1.0):
         time.sleep(seconds)
         self.assertIsNone(process.poll(), "the saver ended")
+
+    def test_the_released_saver_carries_no_symbol_table(self):
+        data = Path(SCR).read_bytes()
+        coff = struct.unpack_from("<I", data, 0x3C)[0] + 4  # the COFF header follows "PE\0\0"
+        symbol_table, symbols = struct.unpack_from("<II", data, coff + 8)
+        self.assertEqual((symbol_table, symbols), (0, 0))
 
     def test_saver_covers_the_screen_with_the_plasma_tiled_four_by_four(self):
         process = self.start_saver()
