@@ -75,10 +75,18 @@ LRESULT CALLBACK Win32Platform::ApplicationWindowProc(HWND hwnd, UINT message, W
             if (LOWORD(wparam) != WA_INACTIVE && !IsIconic(hwnd)) PostMessageW(hwnd, ActivateLastForm, 0, 0);
             break;
         case ActivateLastForm: {
-            // The user picked the program in the taskbar or the task switcher: the form they
-            // last worked in takes over.
-            HWND last = GetLastActivePopup(hwnd);
-            if (last != hwnd && IsWindowVisible(last) && IsWindowEnabled(last)) SetForegroundWindow(last);
+            // The application window is activated when the user picks the program in the
+            // taskbar or the task switcher, and by the system when the active form hides (an
+            // owned window hands the activation to its owner). Either way a form takes over:
+            // the one last worked in, or else the main form, while it is on the screen.
+            auto usable = [hwnd](HWND form) {
+                return form && form != hwnd && IsWindowVisible(form) && IsWindowEnabled(form);
+            };
+            HWND form = GetLastActivePopup(hwnd);
+            if (!usable(form) && Application && Application->MainForm()) {
+                form = reinterpret_cast<HWND>(Application->MainForm()->Handle());
+            }
+            if (usable(form)) SetForegroundWindow(form);
             return 0;
         }
         case WM_CLOSE:
