@@ -9,7 +9,14 @@ namespace {
 std::unique_ptr<TScreen> screen_object;
 }
 
+TApplication::TTitle& TApplication::TTitle::operator=(std::string title) {
+    title_ = std::move(title);
+    application_.platform_.SetApplicationTitle(title_);
+    return *this;
+}
+
 TApplication::TApplication(Platform& platform) : platform_(platform) {
+    platform_.SetApplicationTitle(Title);
     Application = this;
     screen_object = std::make_unique<TScreen>(platform);
     Screen = screen_object.get();

@@ -22,7 +22,24 @@ public:
 
     void Initialize() {}
 
-    std::string Title = "Morl";
+    // The program's title: the text of the application's own window, which the system shows
+    // for the running program (taskbar, task switcher, task list), and the caption of the
+    // error boxes. Assigning it renames that window at once.
+    class TTitle {
+    public:
+        explicit TTitle(TApplication& application) : application_(application) {}
+        TTitle(const TTitle&) = delete;
+        TTitle& operator=(const TTitle&) = delete;
+        TTitle& operator=(std::string title);
+        operator const std::string&() const { return title_; }
+        const std::string& Text() const { return title_; }
+        friend bool operator==(const TTitle& title, const std::string& text) { return title.title_ == text; }
+
+    private:
+        TApplication& application_;
+        std::string title_ = "Morl";  // the program's name until the program sets its own
+    } Title{*this};
+
     TMessageEvent OnMessage;
 
     // Builds the form from its form data, creates its window and runs OnCreate; the form

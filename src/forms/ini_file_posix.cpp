@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "forms/ini_file.h"
 #include "forms/profile_text.h"
@@ -33,11 +31,41 @@ fs::path ResolvePath(const std::string& file_name) {
     return base / "morl" / file_name;
 }
 
+// How a profile file stands on disk. Only a regular file is a profile file: anything else in
+// its place (a directory, a FIFO, a device) reads as missing and cannot be written, as on
+// Windows, where such things are not files at all.
+enum class FileKind { Missing, Regular, ReadOnly, Other };
+
+FileKind KindOf(const fs::path& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    if (!S_ISREG(status.st_mode)) return FileKind::Other;
+    // A file without write permission is read-only, for root too, whom permissions do not stop:
+    // the system's profile functions refuse to write a read-only file.
+    const bool writable = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(path.c_str(), W_OK) == 0;
+    return writable ? FileKind::Regular : FileKind::ReadOnly;
+}
+
+// Reads a regular file whole. The file is opened without waiting (a FIFO would otherwise hold
+// the open until a writer comes) and checked to be a regular file before anything is read.
 bool ReadWhole(const fs::path& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    text.clear();
+    char buffer[8192];
+    while (ok) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            ok = count == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    return ok;
 }
 
 // Writes the text beside the file and renames it over the file: the file is either the old
@@ -78,11 +106,9 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     const fs::path path = ResolvePath(file_name_);
     std::string text;
-    std::error_code error;
-    if (fs::exists(path, error) && !ReadWhole(path, text)) {
-        throw EIniFileException("Unable to write to " + file_name_);
-    }
-    if (!ReplaceWhole(path, SetProfileValue(text, section, key, value))) {
+    const FileKind kind = KindOf(path);
+    const bool readable = kind == FileKind::Missing || (kind == FileKind::Regular && ReadWhole(path, text));
+    if (!readable || !ReplaceWhole(path, SetProfileValue(text, section, key, value))) {
         throw EIniFileException("Unable to write to " + file_name_);
     }
 }

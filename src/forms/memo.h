@@ -39,9 +39,9 @@ public:
     class TLines {
     public:
         explicit TLines(TMemo& memo) : memo_(memo) {}
-        // Replaces the text with the file's content; "Cannot open file <name>" when it cannot
-        // be opened. The name is used as given, so a bare name is looked for in the current
-        // directory.
+        // Replaces the text with the file's content, read in the system's ANSI code page;
+        // "Cannot open file <name>" when it cannot be opened. The name is used as given, so a
+        // bare name is looked for in the current directory.
         void LoadFromFile(const std::string& name);
 
     private:

@@ -61,6 +61,10 @@ class Platform {
 public:
     virtual ~Platform() = default;
     virtual std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) = 0;
+    // The application's title, for a platform whose application has a window of its own that
+    // carries it (Windows: the window that owns the forms and stands for the program in the
+    // taskbar). Other platforms have nothing to name.
+    virtual void SetApplicationTitle(const std::string& /*title*/) {}
     // Waits for the next message; false when the loop has to end (quit posted, or nothing
     // can ever arrive).
     virtual bool WaitMessage(TMsg& msg) = 0;

@@ -1,5 +1,6 @@
 #include "forms/profile_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -13,14 +14,15 @@ struct Line {
     std::size_t next;     // offset of the next line
 };
 
+// Lines end in CR LF, LF or a lone CR, as the system's profile functions read them.
 std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t newline = text.find('\n', start);
-        const std::size_t next = newline == std::string::npos ? text.size() : newline + 1;
-        std::size_t end = newline == std::string::npos ? text.size() : newline;
-        if (end > start && text[end - 1] == '\r') --end;
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        std::size_t next = end;
+        if (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n') ++next;
         lines.push_back(Line{start, end, next});
         start = next;
     }
@@ -88,10 +90,13 @@ std::optional<SectionSpan> FindSection(const std::vector<Line>& lines, const std
     return std::nullopt;
 }
 
+// The file's own line end, from its first line: CR LF, LF or a lone CR (LF for a file of one
+// line).
 std::string LineEndOf(const std::string& text) {
-    const auto newline = text.find('\n');
-    if (newline == std::string::npos) return "\n";
-    return newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+    const auto end = text.find_first_of("\r\n");
+    if (end == std::string::npos) return "\n";
+    if (text[end] == '\n') return "\n";
+    return end + 1 < text.size() && text[end + 1] == '\n' ? "\r\n" : "\r";
 }
 
 }  // namespace
@@ -117,7 +122,7 @@ std::string SetProfileValue(const std::string& text, const std::string& section,
 
     if (!span) {
         std::string result = text;
-        if (!result.empty() && result.back() != '\n') result += line_end;
+        if (!result.empty() && result.back() != '\n' && result.back() != '\r') result += line_end;
         return result + "[" + section + "]" + line_end + key + "=" + value + line_end;
     }
 

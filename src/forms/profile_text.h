@@ -6,7 +6,8 @@ namespace morl {
 
 // Reading and editing the text of a Windows profile file ("ini" file): sections in brackets,
 // key=value lines, blanks around names and values trimmed, names matched without regard to
-// case, lines starting with ';' taken as comments, CRLF or LF line ends.
+// case, lines starting with ';' taken as comments, CR LF, LF or a lone CR
+// as line ends.
 
 // The value of a key, as the system's profile functions deliver it (one pair of enclosing
 // quotes removed), or nothing when the section or the key is missing.

@@ -1,6 +1,7 @@
 #include "morl/preview_mode.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "forms/application.h"
 #include "forms/bitmap.h"
@@ -38,27 +39,30 @@ int RunPreviewMode(const std::string& argument2, SaverSemaphore& semaphore) {
 
     RECT outer{};
     GetWindowRect(PreviewWnd, &outer);
-    const std::int32_t PreviewWidth = outer.right - outer.left + 1;
-    const std::int32_t PreviewHeight = outer.bottom - outer.top + 1;
+    const PreviewSize size = PreviewBitmapSize(outer.right - outer.left, outer.bottom - outer.top);
+    const std::int32_t PreviewWidth = size.Width;
+    const std::int32_t PreviewHeight = size.Height;
 
-    {
-        GdiDevice device(GetDC(PreviewWnd));
-        TCanvas PreviewCanvas;
-        PreviewCanvas.SetDevice(&device);
+    GdiDevice device(GetDC(PreviewWnd));
+    auto PreviewCanvas = std::make_unique<TCanvas>();
+    PreviewCanvas->SetDevice(&device);
 
-        TBitmap PreviewBitmap;
-        PreviewBitmap.SetWidth(PreviewWidth);
-        PreviewBitmap.SetHeight(PreviewHeight);
-        PreviewBitmap.SetPixelFormat(TPixelFormat::pf24bit);
-        PreparePreviewPlasma(PreviewBitmap);
+    auto PreviewBitmap = std::make_unique<TBitmap>();
+    PreviewBitmap->SetWidth(PreviewWidth);
+    PreviewBitmap->SetHeight(PreviewHeight);
+    PreviewBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    PreparePreviewPlasma(*PreviewBitmap);
 
-        while (IsWindowVisible(PreviewWnd)) {
-            Plasma.RenderPlasmaFrame(PreviewBitmap);
-            if (IsWindowVisible(PreviewWnd)) PreviewCanvas.Draw(0, 0, PreviewBitmap);
-            Sleep(30);
-            Plasma.AdvancePhases();
-        }
-    }  // canvas, then bitmap, are freed here; the device context stays with the process
+    while (IsWindowVisible(PreviewWnd)) {
+        Plasma.RenderPlasmaFrame(*PreviewBitmap);
+        if (IsWindowVisible(PreviewWnd)) PreviewCanvas->Draw(0, 0, *PreviewBitmap);
+        Sleep(30);
+        Plasma.AdvancePhases();
+    }
+
+    // The canvas goes first, then the bitmap; the device context stays with the process.
+    PreviewCanvas.reset();
+    PreviewBitmap.reset();
 
     semaphore.Close();
     return 0;

@@ -1,8 +1,14 @@
 #include "morl/preview_plasma.h"
 
+#include <algorithm>
+
 #include "plasma/plasma_engine.h"
 
 namespace morl {
+
+PreviewSize PreviewBitmapSize(std::int32_t host_width, std::int32_t host_height) {
+    return PreviewSize{std::min(host_width + 1, MaxPlasmaWidth), std::min(host_height + 1, MaxPlasmaHeight)};
+}
 
 void PreparePreviewPlasma(TBitmap& bitmap) {
     Plasma.StartPlasma(bitmap);

@@ -1,5 +1,6 @@
 #include "morl_main/form1.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -49,8 +50,10 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::FormShow(TObject*) {
     LoadSoundSetting();
     WriteMusicFile();
-    PlasmaBitmap->SetWidth(ScreenW / 4);
-    PlasmaBitmap->SetHeight(ScreenH / 4);
+    // A quarter of the screen, but no more than the wave table covers: on a larger screen the
+    // tiles fill the screen from its top-left corner and leave the rest bare.
+    PlasmaBitmap->SetWidth(std::min(ScreenW / 4, MaxPlasmaWidth));
+    PlasmaBitmap->SetHeight(std::min(ScreenH / 4, MaxPlasmaHeight));
     PlasmaBitmap->SetPixelFormat(TPixelFormat::pf24bit);
     Plasma.StartPlasma(*PlasmaBitmap);
     Plasma.FillWaveTable(32);

@@ -36,7 +36,7 @@ void TForm1::WriteMusicFile() {
 
 void TForm1::OpenMusic() {
     const std::string path = MusicFilePath();
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    std::FILE* file = OpenTempFile(path, "r+b");
     if (!file) return;  // not there: nothing is opened and nothing deleted
     if (std::fclose(file) != 0) throw EInOutError("I/O error closing " + path);
     if (SoundOn) {

@@ -4,11 +4,12 @@
 
 namespace morl {
 
-// The temporary directory for the music file, normally ending with a directory separator;
-// the empty string when the system gives none. On Windows it is the system's temporary
-// directory. Elsewhere it is private to the user, because a fixed file name in a directory
-// that other users can write would let them plant a link there: $XDG_RUNTIME_DIR, or else a
-// directory "morl-UID" in $TMPDIR (default /tmp), created with mode 0700 when missing.
+// The temporary directory for the music file, normally ending with a directory separator, in
+// UTF-8 as every path in the program; the empty string when the system gives none. On Windows
+// it is the system's temporary directory. Elsewhere it is private to the user, because a fixed
+// file name in a directory that other users can write would let them plant a link there:
+// $XDG_RUNTIME_DIR, or else a directory "morl-UID" in $TMPDIR (default /tmp), created with
+// mode 0700 when missing.
 std::string GetTempDir();
 
 // Creates (or empties) a temporary file for reading and writing; nullptr on failure, with the
@@ -16,6 +17,9 @@ std::string GetTempDir();
 // link in its place is never followed, and the directory holding it must be a directory owned
 // by the user that no one else may enter (otherwise EACCES).
 std::FILE* CreateTempFile(const std::string& path);
+
+// Opens a file in that directory, as std::fopen does, by its UTF-8 path.
+std::FILE* OpenTempFile(const std::string& path, const char* mode);
 
 enum class DeleteResult {
     Deleted,

@@ -56,6 +56,8 @@ std::FILE* CreateTempFile(const std::string& path) {
     return file;
 }
 
+std::FILE* OpenTempFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
 DeleteResult DeleteTempFile(const std::string& path) {
     // Open files can be deleted here: nothing ever holds one against it.
     return std::remove(path.c_str()) == 0 ? DeleteResult::Deleted : DeleteResult::Failed;

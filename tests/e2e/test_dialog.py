@@ -119,6 +119,15 @@ class Dialog(WineCase):
         self.assertEqual(harness.finish(process, 10), 0)
         self.assertIn("sound=on", self.ini.read_text(errors="replace").replace(" ", ""))
 
+    def test_the_readme_is_read_in_the_ansi_code_page(self):
+        # Wine's default code page is 1252, where the byte E9 is "é".
+        (self.work / "morl.txt").write_bytes(b"caf\xe9 cr\xe8me\r\n")
+        process, _ = self.open_dialog()
+        units = self.helper("memo", TITLE).stdout.split()
+        self.assertEqual(bytes.fromhex("".join(units)).decode("utf-16-be"), "caf\u00e9 cr\u00e8me\r\n")
+        self.helper("close", TITLE)
+        self.assertEqual(harness.finish(process, 10), 0)
+
     def test_a_missing_readme_gives_one_error_box_before_the_dialog(self):
         (self.work / "morl.txt").unlink()
         process = self.start()

@@ -1,10 +1,12 @@
 """End-to-end checks of the real morl.scr under Wine and Xvfb: screenshots, input through
 xdotool, exit codes. Every run goes through wine_harness and has a time limit."""
+import struct
 import subprocess
 import time
+from pathlib import Path
 
 import wine_harness as harness
-from e2e_case import HEIGHT, HELPER, PALETTE, WIDTH, WineCase, wait_until
+from e2e_case import DIALOG_TITLE, HEIGHT, HELPER, PALETTE, SCR, WIDTH, WineCase, wait_until
 
 
 class MorlScr(WineCase):
@@ -18,6 +20,12 @@ class MorlScr(WineCase):
     def assertStillRuns(self, process, seconds=1.0):
         time.sleep(seconds)
         self.assertIsNone(process.poll(), "the saver ended")
+
+    def test_the_released_saver_carries_no_symbol_table(self):
+        data = Path(SCR).read_bytes()
+        coff = struct.unpack_from("<I", data, 0x3C)[0] + 4  # the COFF header follows "PE\0\0"
+        symbol_table, symbols = struct.unpack_from("<II", data, coff + 8)
+        self.assertEqual((symbol_table, symbols), (0, 0))
 
     def test_saver_covers_the_screen_with_the_plasma_tiled_four_by_four(self):
         process = self.start_saver()
@@ -63,6 +71,27 @@ class MorlScr(WineCase):
         harness.xdotool("key", "space", env=self.env)
         self.assertEndsWith(again, 0)
 
+    def test_the_system_lists_the_program_by_its_title_in_each_mode(self):
+        def listed():
+            lines = self.helper("toplevel", "morl.scr").stdout.splitlines()
+            return [line.split(" ", 2) for line in lines]
+
+        for args, title, form in ((["/s"], "Lorvane", ""), (["/c"], "Morl", DIALOG_TITLE)):
+            if args == ["/s"]:
+                process = self.start_saver()
+            else:
+                process = self.start(*args)
+                self.assertTrue(wait_until(lambda: harness.visible_windows(DIALOG_TITLE, env=self.env), 20))
+            windows = listed()
+            # Only unowned windows get an entry of their own in the taskbar and the task switcher.
+            self.assertEqual([text for owner, shown, text in windows if owner == "unowned" and shown == "visible"],
+                             [title], windows)
+            self.assertIn(["owned", "visible", form], windows)
+            harness.xdotool("key", "Escape", env=self.env)
+            if args == ["/c"]:
+                self.helper("close", DIALOG_TITLE)
+            self.assertEndsWith(process, 0)
+
     def test_preview_draws_into_the_host_window_and_ends_soon_after_it_hides(self):
         host = harness.start(HELPER, "host", 100, 100, 152, 112, 3000, env=self.env, stdout=subprocess.PIPE)
         self.started.append(host)
@@ -82,6 +111,23 @@ class MorlScr(WineCase):
         delay = time.monotonic() - hidden_at
         print(f"\npreview ended {delay * 1000:.0f} ms after the host hid its window")
         self.assertLess(delay, 1.5)
+
+    def test_preview_into_a_host_larger_than_the_plasma_tables_draws_and_ends(self):
+        for width, height in ((200, 7000), (9000, 200)):
+            host = harness.start(HELPER, "host", 0, 0, width, height, 4000, env=self.env, stdout=subprocess.PIPE)
+            self.started.append(host)
+            handle = host.stdout.readline().strip()
+            preview = self.start("/p", handle)
+
+            def corner_shows_plasma():
+                shot = harness.Screenshot(self.env)
+                inside = [(x, y) for x in range(3, 190, 17) for y in range(3, 190, 17)]
+                return sum(shot.pixel(x, y) in PALETTE for x, y in inside) > 0.8 * len(inside)
+
+            self.assertTrue(wait_until(corner_shows_plasma, 10), f"no plasma in the {width}x{height} host")
+            self.assertEqual(host.stdout.readline().strip(), "hidden")
+            self.assertEndsWith(preview, 0, limit=10)
+            harness.kill(host)
 
     def test_preview_with_a_handle_that_is_not_a_number_reports_and_exits_1(self):
         for args, shown in ((["/p", "abc"], "'ABC' is not a valid integer value"),

@@ -29,6 +29,9 @@ TEST(ProfileText, FindsValuesAsTheSystemReadsThem) {
     EXPECT_EQ(FindProfileValue(text, "missing", "sound"), std::nullopt);
     EXPECT_EQ(FindProfileValue("", "morl", "sound"), std::nullopt);
     EXPECT_EQ(FindProfileValue("[morl]\nsound=off", "morl", "sound"), "off");  // LF, no final line end
+    // A lone CR ends a line as well.
+    EXPECT_EQ(FindProfileValue("[morl]\rother=1\rsound=off\r", "morl", "other"), "1");
+    EXPECT_EQ(FindProfileValue("[morl]\rother=1\rsound=off\r", "morl", "sound"), "off");
 }
 
 TEST(ProfileText, SettingAValueTouchesOnlyItsLine) {
@@ -46,6 +49,9 @@ TEST(ProfileText, SettingAValueTouchesOnlyItsLine) {
         {"section last, no final line end", "[morl]\nsound=off", "[morl]\nsound=on"},
         {"key missing in a last section without a final line end", "[morl]\nx=1", "[morl]\nx=1\nsound=on\n"},
         {"empty file", "", "[morl]\nsound=on\n"},
+        {"last line ends in a lone CR", "[morl]\nother=1\r", "[morl]\nother=1\rsound=on\n"},
+        {"lone CR line ends throughout", "[a]\rx=1\r[morl]\rsound=off\r", "[a]\rx=1\r[morl]\rsound=on\r"},
+        {"missing section after a lone CR", "[a]\rx=1\r", "[a]\rx=1\r[morl]\rsound=on\r"},
     };
     for (const auto& c : cases) EXPECT_EQ(SetProfileValue(c.before, "morl", "sound", "on"), c.after) << c.name;
 }

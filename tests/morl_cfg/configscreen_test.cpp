@@ -297,6 +297,15 @@ TEST_F(Dialog, AMissingReadmeGivesOneErrorBoxBeforeTheDialogAndAnEmptyMemo) {
     EXPECT_EQ(SoundTexts(), std::vector<std::string>(5, "Sound Off"));
 }
 
+TEST_F(Dialog, AReadmeThatIsADirectoryIsReportedLikeAMissingOne) {
+    std::filesystem::remove("morl.txt");
+    std::filesystem::create_directory("morl.txt");
+    ShowDialog();
+    ASSERT_EQ(platform->error_boxes.size(), 1u);
+    EXPECT_EQ(platform->error_boxes[0].text, "Cannot open file morl.txt.");
+    EXPECT_EQ(configscreen->Memo1->Text(), "");
+}
+
 TEST_F(Dialog, AnUnwritableSettingsFileKeepsTheDialogOpen) {
     WriteSettings("[morl]\nsound=on\n");
     ShowDialog();

@@ -58,6 +58,22 @@ TEST_F(SaverWindow, ShowPreparesPlasmaRingsCursorFilterAndTimer) {
     EXPECT_EQ(RandomState.RandSeed, expected.RandSeed);
 }
 
+TEST_F(SaverWindow, APlasmaOverAVeryLargeScreenIsNoLargerThanTheWaveTableCovers) {
+    const struct {
+        std::int32_t screen_width, screen_height;
+        std::int32_t width, height;
+    } screens[] = {{40000, 8, MaxPlasmaWidth, 2}, {8, 28000, 2, MaxPlasmaHeight}};
+    for (const auto& screen : screens) {
+        StartProgram(screen.screen_width, screen.screen_height);
+        ShowAndPaint();
+        EXPECT_EQ(Form1->PlasmaBitmap->Width(), screen.width) << screen.screen_width << "x" << screen.screen_height;
+        EXPECT_EQ(Form1->PlasmaBitmap->Height(), screen.height) << screen.screen_width << "x" << screen.screen_height;
+        EXPECT_EQ(Plasma.MaxX, screen.width - 1);
+        EXPECT_EQ(Plasma.MaxY, screen.height - 1);
+        Tick();
+    }
+}
+
 TEST_F(SaverWindow, FilterClosesOnMovesBeyondFivePixelsKeysAndActivation) {
     StartProgram(640, 480);
     platform->SetCursorPos(TPoint{100, 200});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "plasma/plasma_engine.h"
@@ -165,6 +166,35 @@ TEST_F(PlasmaFrame, PhasesAndLevelTurnAsDefined) {
         EXPECT_NE(engine.PhaseA, 255);
         EXPECT_NE(engine.PhaseB, 1);
         engine.AdvancePhases();
+    }
+}
+
+// The largest plasma stays within the wave table with every phase at its deepest, and one
+// pixel more would not.
+TEST_F(PlasmaFrame, TheLargestSizesAreExactlyThoseTheWaveTableCovers) {
+    const struct {
+        std::int32_t width, height;
+        bool covered;
+    } sizes[] = {{MaxPlasmaWidth, 2, true},  {MaxPlasmaWidth + 1, 2, false},
+                 {2, MaxPlasmaHeight, true}, {2, MaxPlasmaHeight + 1, false}};
+    for (const auto& size : sizes) {
+        Prepare(size.width, size.height, 64);
+        engine.PhaseA = 254;
+        engine.PhaseB = engine.MaxX;
+        engine.PhaseC = engine.MaxY - 1;
+        engine.PhaseD = engine.MaxY;
+        TBitmap reference = bitmap;
+        if (!size.covered) {
+            EXPECT_THROW(ReferenceRenderPlasmaFrame(engine, reference), std::out_of_range)
+                << size.width << "x" << size.height;
+            continue;
+        }
+        const std::uint32_t seed = RandomState.RandSeed;
+        ReferenceRenderPlasmaFrame(engine, reference);
+        RandomState.RandSeed = seed;
+        engine.RenderPlasmaFrame(bitmap);
+        EXPECT_TRUE(std::equal(bitmap.ScanLine(0), bitmap.ScanLine(0) + bitmap.SizeInBytes(), reference.ScanLine(0)))
+            << size.width << "x" << size.height;
     }
 }
 

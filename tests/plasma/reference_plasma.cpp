@@ -21,8 +21,9 @@ ReferenceFrameCounts ReferenceRenderPlasmaFrame(const PlasmaEngine& s, TBitmap& 
         const std::int32_t b = i <= s.MidY ? i : s.MaxY - i;
         for (std::int32_t j = 0; j < W; ++j) {
             const std::int32_t c = j <= s.MidX ? j : s.MaxX - j;
-            const std::int32_t n = T[(b + s.PhaseC) / 6] + b + s.Level + T[(c + s.PhaseA) / 4] +
-                                   T[(c + s.PhaseB) / 8] + T[(b + s.PhaseD) / 6];
+            // Checked reads: a cell beyond the table is an error here, not a silent read.
+            const std::int32_t n = T.at((b + s.PhaseC) / 6) + b + s.Level + T.at((c + s.PhaseA) / 4) +
+                                   T.at((c + s.PhaseB) / 8) + T.at((b + s.PhaseD) / 6);
             s.PlotPixel(j, n, row);
         }
         const std::int32_t d = std::abs(i - s.MidY);

@@ -14,7 +14,8 @@ struct ReferenceFrameCounts {
 };
 
 // The frame computed pixel by pixel, exactly as the plasma is defined: the oracle that the
-// engine's fast frame must match byte for byte, draw for draw.
+// engine's fast frame must match byte for byte, draw for draw. A frame that would read past the
+// wave table throws std::out_of_range.
 ReferenceFrameCounts ReferenceRenderPlasmaFrame(const PlasmaEngine& state, TBitmap& bitmap);
 
 }  // namespace morl::testing

@@ -1,10 +1,15 @@
 // A small Windows program the end-to-end checks run beside morl.scr under Wine:
 //   host X Y W H HIDE_MS   a top-level popup that stands in for the preview host: prints its
 //                          handle, hides itself after HIDE_MS and prints "hidden", then waits
-//   text CAPTION           prints the text of the static controls of the visible window with
-//                          that caption, or nothing; exit code 1 when there is no such window
-//   press-ok CAPTION       presses the default button of that window
+//   text CAPTION           prints the text of the static controls of the visible message box
+//                          with that caption, or nothing; exit code 1 when there is no such box
+//   press-ok CAPTION       presses the default button of that message box
 //   close CAPTION          asks the window with that caption to close
+//   memo CAPTION           prints the text of that window's EDIT control as UTF-16 code
+//                          units in hexadecimal, so the text arrives whatever the console's
+//                          code page
+//   toplevel IMAGE         prints a line "owned|unowned visible|hidden TEXT" for each
+//                          top-level window of the programs whose file is named IMAGE
 //   cursor                 prints "showing" or "hidden" for the system cursor
 //   rect CAPTION           prints the window's outer left and top, then its client area's
 //                          left and top in screen coordinates
@@ -12,6 +17,7 @@
 //                          "primary" after the primary one
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -72,6 +78,52 @@ BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     return TRUE;
 }
 
+BOOL CALLBACK FindEdit(HWND child, LPARAM found) {
+    wchar_t class_name[64] = {};
+    GetClassNameW(child, class_name, 64);
+    if (lstrcmpiW(class_name, L"Edit") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+struct TopLevelQuery {
+    std::wstring image;  // lower case
+};
+
+// The file name of the program that owns the window, in lower case.
+std::wstring ImageOf(HWND window) {
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (!process) return {};
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
+    CloseHandle(process);
+    if (!ok) return {};
+    std::wstring name(path, size);
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    CharLowerW(name.data());
+    return name;
+}
+
+BOOL CALLBACK PrintTopLevel(HWND window, LPARAM query) {
+    if (ImageOf(window) != reinterpret_cast<TopLevelQuery*>(query)->image) return TRUE;
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    char utf8[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%s %s %s\n", GetWindow(window, GW_OWNER) ? "owned" : "unowned",
+                IsWindowVisible(window) ? "visible" : "hidden", utf8);
+    return TRUE;
+}
+
+// A message box: the system's dialog class, so a window of the same title is not taken for it.
+HWND FindBox(const char* caption) {
+    HWND window = FindWindowA("#32770", caption);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
 HWND FindVisible(const char* caption) {
     HWND window = FindWindowA(nullptr, caption);
     return window && IsWindowVisible(window) ? window : nullptr;
@@ -86,13 +138,27 @@ int main(int argc, char** argv) {
                     std::atoi(argv[6]));
     }
     if (command == "text" && argc == 3) {
-        HWND window = FindVisible(argv[2]);
+        HWND window = FindBox(argv[2]);
         if (!window) return 1;
         EnumChildWindows(window, PrintStaticText, 0);
         return 0;
     }
-    if (command == "press-ok" && argc == 3) {
+    if (command == "memo" && argc == 3) {
         HWND window = FindVisible(argv[2]);
+        HWND edit = nullptr;
+        if (window) EnumChildWindows(window, FindEdit, reinterpret_cast<LPARAM>(&edit));
+        if (!edit) return 1;
+        // A control of another program gives its text only to the message, not to GetWindowText.
+        const auto length = static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
+        std::wstring text(length + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+        for (wchar_t unit : text) std::printf("%04x ", static_cast<unsigned>(unit));
+        std::printf("\n");
+        return 0;
+    }
+    if (command == "press-ok" && argc == 3) {
+        HWND window = FindBox(argv[2]);
         if (!window) return 1;
         PostMessageA(window, WM_COMMAND, IDOK, 0);
         return 0;
@@ -117,6 +183,12 @@ int main(int argc, char** argv) {
         EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
         return 0;
     }
+    if (command == "toplevel" && argc == 3) {
+        TopLevelQuery query;
+        for (const char* c = argv[2]; *c; ++c) query.image += static_cast<wchar_t>(std::tolower(*c));
+        EnumWindows(PrintTopLevel, reinterpret_cast<LPARAM>(&query));
+        return 0;
+    }
     if (command == "cursor") {
         CURSORINFO info{};
         info.cbSize = sizeof info;
@@ -124,6 +196,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", (info.flags & CURSOR_SHOWING) ? "showing" : "hidden");
         return 0;
     }
-    std::fprintf(stderr, "usage: test_helper host X Y W H HIDE_MS | text CAPTION | press-ok CAPTION | close CAPTION | cursor | monitors\n");
+    std::fprintf(stderr, "usage: test_helper host X Y W H HIDE_MS | text CAPTION | memo CAPTION | press-ok CAPTION | close "
+                 "CAPTION | toplevel IMAGE | cursor | rect CAPTION | monitors\n");
     return 2;
 }

@@ -8,6 +8,7 @@
 #include "forms/win32/gdi_device.h"
 #include "forms/win32/win32_platform.h"
 #include "forms/win32/windows_api.h"
+#include "smgrafd/temp_dir.h"
 
 namespace morl {
 namespace {
@@ -74,6 +75,37 @@ TEST_F(MessageLoop, ActivationMessagesAreSentStraightToTheWindowNotThroughTheFil
     application.ProcessMessages();
     // A posted key passes the filter (and its translation, WM_CHAR, follows it).
     EXPECT_NE(std::find(filtered.begin(), filtered.end(), static_cast<std::uint32_t>(WM_KEYDOWN)), filtered.end());
+}
+
+// The system lists a program by its unowned top-level windows; the application window is the
+// one, titled with the application's title, and owns every form.
+TEST_F(MessageLoop, TheApplicationWindowCarriesTheTitleAndOwnsTheForms) {
+    auto text_of = [](HWND hwnd) {
+        wchar_t text[64] = {};
+        GetWindowTextW(hwnd, text, 64);
+        return Narrow(text);
+    };
+    HWND app = platform.ApplicationWindow();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(text_of(app), "Morl");
+    application.Title = "Lorvane";
+    EXPECT_EQ(text_of(app), "Lorvane");
+    EXPECT_EQ(GetWindow(app, GW_OWNER), nullptr);
+    EXPECT_EQ(GetAncestor(app, GA_PARENT), GetDesktopWindow());
+    EXPECT_EQ(GetWindowLongPtrW(app, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+
+    TForm* form = nullptr;
+    application.CreateForm(form);
+    form->SetBounds(10, 10, 100, 80);
+    form->SetCaption("Morl Saver v1.1b");
+    EXPECT_FALSE(IsWindowVisible(app));
+    form->Show();
+    EXPECT_TRUE(IsWindowVisible(app));
+    EXPECT_EQ(GetWindow(reinterpret_cast<HWND>(form->Handle()), GW_OWNER), app);
+    RECT rect{};
+    GetWindowRect(app, &rect);
+    EXPECT_EQ(rect.right - rect.left, 0);
+    EXPECT_EQ(rect.bottom - rect.top, 0);
 }
 
 TEST_F(MessageLoop, ClosingTheMainWindowEndsRun) {
@@ -214,6 +246,44 @@ TEST_F(GdiCanvas, TextOutWithAClearBrushLeavesTheBackgroundAndUsesPointSizes) {
     EXPECT_GT(black, 40);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     EXPECT_GE(device.TextExtent("B", font).y, MulDiv(24, dpi, 72));
+}
+
+TEST_F(GdiCanvas, FontsAreInTheAnsiCharacterSet) {
+    TFont font;
+    font.Name = "Comic Sans MS";
+    font.PixelHeight = 24;
+    font.Style.Bold = true;
+    font.Style.Italic = true;
+    LOGFONTW logical{};
+    ASSERT_EQ(GetObjectW(device.FontFor(font), sizeof logical, &logical), static_cast<int>(sizeof logical));
+    EXPECT_EQ(logical.lfCharSet, ANSI_CHARSET);
+}
+
+// A temporary folder whose name lies outside ASCII (as under a user named José) comes back as
+// UTF-8, and the music file's operations work on it.
+TEST(TempDir, APathOutsideAsciiComesBackInUtf8AndItsFilesWork) {
+    wchar_t previous[MAX_PATH + 1] = {};
+    const bool had_tmp = GetEnvironmentVariableW(L"TMP", previous, MAX_PATH + 1) > 0;
+    wchar_t base[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, base);
+    const std::wstring folder = std::wstring(base) + L"morl-caf\u00e9-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+
+    const std::string dir = GetTempDir();
+    EXPECT_EQ(dir, Narrow(folder) + "\\");
+    EXPECT_NE(dir.find("caf\xC3\xA9-"), std::string::npos);  // é in UTF-8
+    const std::string path = dir + "tmp.mid";
+    std::FILE* file = OpenTempFile(path, "w+b");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fwrite("MThd", 1, 4, file), 4u);
+    std::fclose(file);
+    EXPECT_NE(GetFileAttributesW((folder + L"\\tmp.mid").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(DeleteTempFile(path), DeleteResult::Deleted);
+    EXPECT_EQ(GetFileAttributesW((folder + L"\\tmp.mid").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    SetEnvironmentVariableW(L"TMP", had_tmp ? previous : nullptr);
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ HBRUSH GdiDevice::BrushFor(TColor color) {
 
 HFONT GdiDevice::FontFor(const TFont& font) {
     // Sizes in points become character heights at the screen's dots per inch, as the
-    // negative height of a logical font asks for.
+    // negative height of a logical font asks for. Every font the program draws with (the
+    // dialog's labels, the saver's glyphs) is in the ANSI character set, as the memo's is.
     const int height = font.PixelHeight != 0 ? -std::abs(font.PixelHeight)
                                              : -MulDiv(font.Size, GetDeviceCaps(dc_, LOGPIXELSY), 72);
     const auto key = std::make_tuple(font.Name, height, font.Style.Bold, font.Style.Italic, font.Style.Underline,
@@ -45,7 +46,7 @@ HFONT GdiDevice::FontFor(const TFont& font) {
     if (found == fonts_.end()) {
         const std::wstring face = Widen(font.Name);
         HFONT handle = CreateFontW(height, 0, 0, 0, font.Style.Bold ? FW_BOLD : FW_NORMAL, font.Style.Italic,
-                                   font.Style.Underline, font.Style.StrikeOut, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                   font.Style.Underline, font.Style.StrikeOut, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
         found = fonts_.emplace(key, handle).first;
     }

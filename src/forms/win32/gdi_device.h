@@ -30,12 +30,14 @@ public:
     void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                   const TBrush& brush) override;
 
+    // The logical font the device draws a font with, created on first use and kept.
+    HFONT FontFor(const TFont& font);
+
 private:
     void WriteText(const RECT* clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                    const TBrush& brush);
     HPEN PenFor(const TPen& pen);
     HBRUSH BrushFor(TColor color);
-    HFONT FontFor(const TFont& font);
     void UploadBitmap(const TBitmap& bitmap);
 
     HDC dc_;

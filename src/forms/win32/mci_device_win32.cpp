@@ -34,12 +34,15 @@ LRESULT CALLBACK Win32MciDevice::NotifyProc(HWND hwnd, UINT message, WPARAM wpar
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+// The file's name and the error texts pass as UTF-16, the system's own text, so a path or a
+// message outside ASCII arrives as it is.
 std::uint32_t Win32MciDevice::Open(const std::string& element) {
-    MCI_OPEN_PARMSA parameters{};
+    const std::wstring name = Widen(element);
+    MCI_OPEN_PARMSW parameters{};
     parameters.dwCallback = reinterpret_cast<DWORD_PTR>(window_);
-    parameters.lpstrElementName = element.c_str();
+    parameters.lpstrElementName = name.c_str();
     const MCIERROR result =
-        mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&parameters));
+        mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&parameters));
     if (result == 0) device_ = parameters.wDeviceID;
     return result;
 }
@@ -86,9 +89,9 @@ std::uint32_t Win32MciDevice::Stop(bool notify) {
 }
 
 std::string Win32MciDevice::ErrorText(std::uint32_t code) {
-    char text[256] = {};
-    if (!mciGetErrorStringA(code, text, sizeof text)) return "MCI error " + std::to_string(code);
-    return text;
+    wchar_t text[256] = {};
+    if (!mciGetErrorStringW(code, text, 256)) return "MCI error " + std::to_string(code);
+    return Narrow(text);
 }
 
 }  // namespace morl

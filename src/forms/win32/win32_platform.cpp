@@ -1,5 +1,6 @@
 #include "forms/win32/win32_platform.h"
 
+#include "forms/application.h"
 #include "forms/form.h"
 #include "forms/win32/mci_device_win32.h"
 #include "forms/win32/win32_window.h"
@@ -28,10 +29,77 @@ MSG ToMSG(const TMsg& msg) {
     return result;
 }
 
-Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {}
+namespace {
+
+constexpr wchar_t ApplicationClass[] = L"TApplication";
+// Posted to the application window when it is activated: the activation then passes on to
+// the form the user last worked in, once the system has finished activating.
+constexpr UINT ActivateLastForm = WM_APP + 1;
+
+}  // namespace
+
+Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &Win32Platform::ApplicationWindowProc;
+    window_class.hInstance = instance_;
+    window_class.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+    window_class.lpszClassName = ApplicationClass;
+    RegisterClassExW(&window_class);
+    // A captioned popup of no size, in the middle of the screen: listed by the system with its
+    // title and icon, invisible on the screen.
+    application_window_ = CreateWindowExW(0, ApplicationClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                          GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                          nullptr, nullptr, instance_, nullptr);
+}
 
 Win32Platform::~Win32Platform() {
+    if (application_window_) DestroyWindow(application_window_);
+    UnregisterClassW(ApplicationClass, instance_);
     for (const auto& name : registered_) UnregisterClassW(name.c_str(), instance_);
+}
+
+void Win32Platform::SetApplicationTitle(const std::string& title) {
+    SetWindowTextW(application_window_, Widen(title).c_str());
+}
+
+void Win32Platform::ShowApplicationWindow() {
+    if (!IsWindowVisible(application_window_)) ShowWindow(application_window_, SW_SHOWNOACTIVATE);
+}
+
+void Win32Platform::MinimizeApplication() { ShowWindow(application_window_, SW_MINIMIZE); }
+
+LRESULT CALLBACK Win32Platform::ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_ACTIVATE:
+            if (LOWORD(wparam) != WA_INACTIVE && !IsIconic(hwnd)) PostMessageW(hwnd, ActivateLastForm, 0, 0);
+            break;
+        case ActivateLastForm: {
+            // The application window is activated when the user picks the program in the
+            // taskbar or the task switcher, and by the system when the active form hides (an
+            // owned window hands the activation to its owner). Either way a form takes over:
+            // the one last worked in, or else the main form, while it is on the screen.
+            auto usable = [hwnd](HWND form) {
+                return form && form != hwnd && IsWindowVisible(form) && IsWindowEnabled(form);
+            };
+            HWND form = GetLastActivePopup(hwnd);
+            if (!usable(form) && Application && Application->MainForm()) {
+                form = reinterpret_cast<HWND>(Application->MainForm()->Handle());
+            }
+            if (usable(form)) SetForegroundWindow(form);
+            return 0;
+        }
+        case WM_CLOSE:
+            // Closing the program from its taskbar entry closes the main form, as its own
+            // close button does; the forms' windows go with their forms.
+            if (Application && Application->MainForm()) {
+                PostMessageW(reinterpret_cast<HWND>(Application->MainForm()->Handle()), WM_CLOSE, 0, 0);
+            }
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 const wchar_t* Win32Platform::WindowClassFor(const std::string& class_name) {

@@ -16,6 +16,7 @@ public:
     HINSTANCE Instance() const { return instance_; }
 
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
+    void SetApplicationTitle(const std::string& title) override;
     bool WaitMessage(TMsg& msg) override;
     bool TakeWaitingMessage(TMsg& msg) override;
     void Dispatch(const TMsg& msg) override;
@@ -34,9 +35,22 @@ public:
     // The window class of a form class, registered on first use.
     const wchar_t* WindowClassFor(const std::string& class_name);
 
+    // The application's own window: titled with the application's title, owner of every form,
+    // and the one window of the program the system lists (taskbar, task switcher, task list),
+    // since owned windows have no entry of their own. It has no size, so nothing of it shows
+    // on the screen; it is shown when a form first shows.
+    HWND ApplicationWindow() const { return application_window_; }
+    void ShowApplicationWindow();
+    // Minimising a form minimises the program: the application window, which hides the forms
+    // it owns until the user restores it.
+    void MinimizeApplication();
+
 private:
+    static LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
     HINSTANCE instance_;
     std::vector<std::wstring> registered_;
+    HWND application_window_ = nullptr;
 };
 
 // The message record the filter sees, from the system's.

@@ -28,8 +28,10 @@ Win32Window::Win32Window(Win32Platform& platform, TForm& form)
       form_(form),
       style_(StyleFor(form.BorderStyle) | WS_CLIPCHILDREN),
       ex_style_(form.FormStyle == TFormStyle::fsStayOnTop ? WS_EX_TOPMOST : 0) {
+    // Owned by the application window, which stands for the program in the system's lists.
     hwnd_ = CreateWindowExW(ex_style_, platform_.WindowClassFor(form.ClassName()), L"", style_, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, platform_.Instance(), this);
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, platform_.ApplicationWindow(), nullptr,
+                            platform_.Instance(), this);
     device_.SetDC(GetDC(hwnd_));
 }
 
@@ -46,6 +48,7 @@ Win32Window::~Win32Window() {
 }
 
 void Win32Window::Show(TWindowState state) {
+    platform_.ShowApplicationWindow();
     if (state == TWindowState::wsMaximized) {
         // A borderless window covers the whole primary screen from (0, 0); WM_GETMINMAXINFO
         // gives a maximised one exactly that rectangle.
@@ -140,6 +143,12 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             // A window with an active control hands it the keyboard focus whenever it is activated.
             if (form_.ActiveControl && (message == WM_SETFOCUS || LOWORD(wparam) != WA_INACTIVE)) {
                 form_.Activated();
+                return 0;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            if ((wparam & 0xFFF0) == SC_MINIMIZE) {
+                platform_.MinimizeApplication();
                 return 0;
             }
             break;
