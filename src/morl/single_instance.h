@@ -19,8 +19,11 @@ public:
     void Close();
 
 private:
-    void* handle_ = nullptr;  // Windows: the semaphore
-    int lock_fd_ = -1;        // elsewhere: the locked file
+#ifdef _WIN32
+    void* handle_ = nullptr;  // the semaphore
+#else
+    int lock_fd_ = -1;  // the locked file
+#endif
     bool already_existed_ = false;
 };
 
