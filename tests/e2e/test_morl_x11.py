@@ -12,6 +12,7 @@ import unittest
 from pathlib import Path
 
 import x11_harness as harness
+from plasma_check import shows_plasma
 
 MORL = os.environ.get("MORL_X11", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
@@ -52,6 +53,39 @@ def cursor_is_blank(display):
     try:
         image = xfixes.XFixesGetCursorImage(handle).contents
         return all(image.pixels[k] >> 24 == 0 for k in range(image.width * image.height))
+    finally:
+        xlib.XCloseDisplay(handle)
+
+
+def ask_window_to_close(display, window):
+    """What a window manager does on a click of the close button: a WM_DELETE_WINDOW message."""
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    handle = xlib.XOpenDisplay(display.encode())
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = xlib.XInternAtom(handle, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = xlib.XInternAtom(handle, b"WM_DELETE_WINDOW", 0)
+        xlib.XSendEvent(handle, window, 0, 0, ctypes.byref(event))
+        xlib.XFlush(handle)
     finally:
         xlib.XCloseDisplay(handle)
 
@@ -232,6 +266,42 @@ class MorlX11(unittest.TestCase):
         self.assertEqual(shot.pixel(7, 9), shot.pixel(7 + 200, 9 + 150), "tiles of the new size")
         saver.send_signal(signal.SIGTERM)
         self.assertEndsWith(saver, 0)
+
+    # An ordinary window to try the saver in.
+
+    def try_window(self):
+        """Starts morl -window; returns the process and its window's id once it shows the tiled plasma."""
+        process = self.start("-window")
+        self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", "^Morl$",
+                                                           env=self.env), 10), "no window named Morl")
+        window = int(harness.xdotool("search", "--onlyvisible", "--name", "^Morl$", env=self.env).split()[0])
+        geometry = dict(line.split("=", 1) for line in
+                        harness.xdotool("getwindowgeometry", "--shell", window, env=self.env).split())
+        self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (1280, 720))
+        left, top = int(geometry["X"]), int(geometry["Y"])
+        # The screen is narrower than the window: look at the part that shows.
+        visible = (left, top, min(left + 1280, WIDTH), min(top + 720, HEIGHT))
+        self.assertTrue(wait_until(lambda: shows_plasma(harness.Screenshot(self.env), *visible), 10),
+                        "the window shows no plasma")
+        shot = harness.Screenshot(self.env)
+        samples = [(x, y) for x in range(visible[0] + 3, visible[2] - 320, 37) for y in range(visible[1] + 3, visible[3], 41)]
+        self.assertGreater(sum(shot.pixel(x, y) == shot.pixel(x + 320, y) for x, y in samples), 0.9 * len(samples),
+                           "the picture is not tiled 4 by 4 for 1280x720")
+        return process, window
+
+    def test_window_shows_the_saver_and_ends_only_on_q_escape_or_its_close_button(self):
+        for ending in ("q", "Escape", "close button"):
+            process, window = self.try_window()
+            # Pointer and other keys do not end it: here the saver is something to look at.
+            x, y = harness.pointer(self.env)
+            harness.xdotool("mousemove", x + 40, y + 30, "click", "1", env=self.env)
+            harness.xdotool("key", "a", "space", env=self.env)
+            self.assertStillRuns(process)
+            if ending == "close button":
+                ask_window_to_close(self.env["DISPLAY"], window)
+            else:
+                harness.xdotool("key", ending, env=self.env)
+            self.assertEndsWith(process, 0)
 
     # The configuration dialog.
 
