@@ -11,8 +11,9 @@ from plasma_check import shows_plasma
 from test_morl_x11 import wait_until
 
 MORL = os.environ.get("MORL_X11", "")
-# The line for ~/.xscreensaver's programs list, as the README gives it.
-PROGRAM_LINE = "morl --root"
+# The README's line for ~/.xscreensaver's programs list ("morl --root"), with the path of the
+# copy under test.
+PROGRAM_LINE = "{bin}/morl --root"
 WIDTH, HEIGHT = harness.SIZE
 TILE = WIDTH // 4
 
@@ -34,8 +35,12 @@ class XScreenSaverDaemon(unittest.TestCase):
             self.assertIn("blanking", daemon.command("-select", "1").stdout)
             self.assertTrue(wait_until(lambda: daemon.launches(), 20), daemon.log_text())
             command, pid, window = daemon.launches()[0]
-            self.assertEqual(command, PROGRAM_LINE)
+            self.assertEqual(command, daemon.program_line(PROGRAM_LINE))
             self.assertNotEqual(window, 0)
+            passed = daemon.environment_of(pid).get("XSCREENSAVER_WINDOW")
+            if passed is not None:  # readable as root (as in CI), not through sudo
+                self.assertEqual(int(passed, 16), window)
+                self.assertTrue(passed.startswith("0x"))
 
             env = daemon.environment()
             self.assertTrue(wait_until(lambda: shows_plasma(x11_harness.Screenshot(env), 0, 0, WIDTH, HEIGHT), 20),

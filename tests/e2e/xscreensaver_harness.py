@@ -9,7 +9,10 @@ What the daemon does, learnt here:
   in $XSCREENSAVER_WINDOW ("0x..."), logging `forked "COMMAND" in pid N on window 0x...`;
 - any end of a hack that it did not ask for is logged as `child pid N (...) exited ...` or
   `... unexpectedly terminated ...` and reported on screen as a crash;
-- `xscreensaver-command -deactivate` kills xscreensaver-gfx, which sends its hacks SIGTERM.
+- `xscreensaver-command -deactivate` kills xscreensaver-gfx, which sends its hacks SIGTERM;
+- hacks run with the daemon's folder (/usr/libexec/xscreensaver) first on their PATH, so the
+  line "morl --root" finds the installed program; the check names its own copy by full path,
+  so that an installed Morl cannot stand in for the one under test.
 
 Creating the user needs root: we are root (as in CI) or may use `sudo -n`; otherwise the
 check is skipped with the reason (`privilege()` says which).
@@ -49,7 +52,8 @@ class Daemon:
     """One run of the daemon; use as a context manager."""
 
     def __init__(self, programs):
-        self.programs = programs  # the program lines of ~/.xscreensaver, in order
+        # The program lines of ~/.xscreensaver, in order; "{bin}" stands for the user's ~/bin.
+        self.programs = programs
         self.root = privilege()
         self.name = f"morlxss{os.getpid()}"
         self.home = None
@@ -107,16 +111,19 @@ class Daemon:
         self.uid = int(subprocess.run(["id", "-u", self.name], capture_output=True, text=True,
                                       check=True).stdout)
         (self.home / "bin").mkdir()
-        lines = "".join(f"\t{line} \\n\\\n" for line in self.programs)
+        lines = "".join(f"\t{self.program_line(line)} \\n\\\n" for line in self.programs)
         (self.home / ".xscreensaver").write_text(
             "# Written by the test: one hack at a time, nothing locked, no fading.\n"
             "mode:\tone\nselected:\t0\ntimeout:\t1:00:00\nlock:\tFalse\nsplash:\tFalse\n"
             "fade:\tFalse\nunfade:\tFalse\n"
             f"programs:\t\\\n{lines}\n")
 
+    def program_line(self, line):
+        return line.replace("{bin}", str(self.home / "bin"))
+
     def install(self, program, name):
-        """Copies a program into ~/bin (on the daemon's PATH) under the given name; the copy is
-        readable by the user wherever the build folder lives."""
+        """Copies a program into ~/bin under the given name; the copy is readable by the user
+        wherever the build folder lives."""
         shutil.copy(program, self.home / "bin" / name)
         (self.home / "bin" / name).chmod(0o755)
 
@@ -142,7 +149,7 @@ class Daemon:
     def _user_command(self, args):
         """A command line that runs args as the test user with a clean environment of its own."""
         environment = ["env", "-i", f"HOME={self.home}", f"USER={self.name}", f"LOGNAME={self.name}",
-                       f"DISPLAY={self.display}", f"PATH={self.home}/bin:/usr/local/bin:/usr/bin:/bin",
+                       f"DISPLAY={self.display}", "PATH=/usr/local/bin:/usr/bin:/bin",
                        "LANG=C.UTF-8", f"XDG_RUNTIME_DIR={self.home}", f"XDG_CONFIG_HOME={self.home}/.config"]
         switch = ["runuser", "-u", self.name, "--"] if self.root == [] else [*self.root, "-u", self.name, "--"]
         return [*switch, *environment, *args]
@@ -199,6 +206,15 @@ class Daemon:
             if uid and int(uid.group(1)) == self.uid:
                 found.append(int(entry.name))
         return found
+
+    @staticmethod
+    def environment_of(pid):
+        """A process's environment, or an empty one when we may not read it."""
+        try:
+            entries = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+        except OSError:
+            return {}
+        return dict(entry.decode(errors="replace").split("=", 1) for entry in entries if b"=" in entry)
 
     @staticmethod
     def alive(pid):
