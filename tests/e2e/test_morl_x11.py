@@ -12,7 +12,7 @@ import unittest
 from pathlib import Path
 
 import x11_harness as harness
-from plasma_check import shows_plasma
+from plasma_check import PALETTE, shows_plasma  # noqa: F401  (PALETTE: other checks import it from here)
 
 MORL = os.environ.get("MORL_X11", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
@@ -20,8 +20,6 @@ README = Path(__file__).resolve().parents[2] / "morl.txt"
 WIDTH, HEIGHT = harness.DEFAULT_SIZE
 DIALOG_TITLE = "Morl Saver v1.1b"
 DIALOG_ORIGIN = (288, 167)
-# The colours the plasma is made of.
-PALETTE = {(2 * k, 15 * k // 8, 13 * k // 8) for k in range(128)}
 
 
 def wait_until(condition, limit, step=0.05):
@@ -124,10 +122,9 @@ class MorlX11(unittest.TestCase):
         helper.stdin.flush()
         return helper.stdout.readline().strip()
 
-    def plasma_in(self, left, top, right, bottom, share=0.8):
-        shot = harness.Screenshot(self.env)
-        samples = [(x, y) for x in range(left + 3, right, 13) for y in range(top + 3, bottom, 11)]
-        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > share * len(samples)
+    def plasma_in(self, left, top, right, bottom):
+        # Not palette colours alone: a helper's empty window is black, which is entry 0.
+        return shows_plasma(harness.Screenshot(self.env), left, top, right, bottom)
 
     def plasma_on_screen(self):
         return self.plasma_in(0, 0, WIDTH, HEIGHT)
