@@ -268,9 +268,12 @@ class MorlX11(unittest.TestCase):
 
     def try_window(self):
         """Starts morl -window; returns the process and its window's id once it shows the tiled plasma."""
-        process = self.start("-window")
+        errors = open(self.work / "stderr", "w+")
+        self.addCleanup(errors.close)
+        process = self.start("-window", stderr=errors)
         self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", "^Morl$",
-                                                           env=self.env), 10), "no window named Morl")
+                                                           env=self.env), 10),
+                        f"no window named Morl; exit code {process.poll()}; said: {(self.work / 'stderr').read_text()}")
         window = int(harness.xdotool("search", "--onlyvisible", "--name", "^Morl$", env=self.env).split()[0])
         geometry = dict(line.split("=", 1) for line in
                         harness.xdotool("getwindowgeometry", "--shell", window, env=self.env).split())

@@ -131,9 +131,10 @@ class Daemon:
         for number in XVFB_NUMBERS:
             if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
                 continue
-            # -ac: the test user connects without our authority file.
+            # -ac: the test user connects without our authority file; -noreset: the server stays
+            # as it is between the daemon's clients and our screenshots.
             xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SIZE[0]}x{SIZE[1]}x24",
-                                     "-nolisten", "tcp", "-ac"],
+                                     "-nolisten", "tcp", "-ac", "-noreset"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
             deadline = time.monotonic() + 10
             while time.monotonic() < deadline and xvfb.poll() is None:
