@@ -12,6 +12,7 @@ import unittest
 from pathlib import Path
 
 import x11_harness as harness
+from plasma_check import PALETTE, shows_plasma  # noqa: F401  (PALETTE: other checks import it from here)
 
 MORL = os.environ.get("MORL_X11", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
@@ -19,8 +20,6 @@ README = Path(__file__).resolve().parents[2] / "morl.txt"
 WIDTH, HEIGHT = harness.DEFAULT_SIZE
 DIALOG_TITLE = "Morl Saver v1.1b"
 DIALOG_ORIGIN = (288, 167)
-# The colours the plasma is made of.
-PALETTE = {(2 * k, 15 * k // 8, 13 * k // 8) for k in range(128)}
 
 
 def wait_until(condition, limit, step=0.05):
@@ -52,6 +51,39 @@ def cursor_is_blank(display):
     try:
         image = xfixes.XFixesGetCursorImage(handle).contents
         return all(image.pixels[k] >> 24 == 0 for k in range(image.width * image.height))
+    finally:
+        xlib.XCloseDisplay(handle)
+
+
+def ask_window_to_close(display, window):
+    """What a window manager does on a click of the close button: a WM_DELETE_WINDOW message."""
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    handle = xlib.XOpenDisplay(display.encode())
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = xlib.XInternAtom(handle, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = xlib.XInternAtom(handle, b"WM_DELETE_WINDOW", 0)
+        xlib.XSendEvent(handle, window, 0, 0, ctypes.byref(event))
+        xlib.XFlush(handle)
     finally:
         xlib.XCloseDisplay(handle)
 
@@ -90,10 +122,9 @@ class MorlX11(unittest.TestCase):
         helper.stdin.flush()
         return helper.stdout.readline().strip()
 
-    def plasma_in(self, left, top, right, bottom, share=0.8):
-        shot = harness.Screenshot(self.env)
-        samples = [(x, y) for x in range(left + 3, right, 13) for y in range(top + 3, bottom, 11)]
-        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > share * len(samples)
+    def plasma_in(self, left, top, right, bottom):
+        # Not palette colours alone: a helper's empty window is black, which is entry 0.
+        return shows_plasma(harness.Screenshot(self.env), left, top, right, bottom)
 
     def plasma_on_screen(self):
         return self.plasma_in(0, 0, WIDTH, HEIGHT)
@@ -232,6 +263,45 @@ class MorlX11(unittest.TestCase):
         self.assertEqual(shot.pixel(7, 9), shot.pixel(7 + 200, 9 + 150), "tiles of the new size")
         saver.send_signal(signal.SIGTERM)
         self.assertEndsWith(saver, 0)
+
+    # An ordinary window to try the saver in.
+
+    def try_window(self):
+        """Starts morl -window; returns the process and its window's id once it shows the tiled plasma."""
+        errors = open(self.work / "stderr", "w+")
+        self.addCleanup(errors.close)
+        process = self.start("-window", stderr=errors)
+        self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", "^Morl$",
+                                                           env=self.env), 10),
+                        f"no window named Morl; exit code {process.poll()}; said: {(self.work / 'stderr').read_text()}")
+        window = int(harness.xdotool("search", "--onlyvisible", "--name", "^Morl$", env=self.env).split()[0])
+        geometry = dict(line.split("=", 1) for line in
+                        harness.xdotool("getwindowgeometry", "--shell", window, env=self.env).split())
+        self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (1280, 720))
+        left, top = int(geometry["X"]), int(geometry["Y"])
+        # The screen is narrower than the window: look at the part that shows.
+        visible = (left, top, min(left + 1280, WIDTH), min(top + 720, HEIGHT))
+        self.assertTrue(wait_until(lambda: shows_plasma(harness.Screenshot(self.env), *visible), 10),
+                        "the window shows no plasma")
+        shot = harness.Screenshot(self.env)
+        samples = [(x, y) for x in range(visible[0] + 3, visible[2] - 320, 37) for y in range(visible[1] + 3, visible[3], 41)]
+        self.assertGreater(sum(shot.pixel(x, y) == shot.pixel(x + 320, y) for x, y in samples), 0.9 * len(samples),
+                           "the picture is not tiled 4 by 4 for 1280x720")
+        return process, window
+
+    def test_window_shows_the_saver_and_ends_only_on_q_escape_or_its_close_button(self):
+        for ending in ("q", "Escape", "close button"):
+            process, window = self.try_window()
+            # Pointer and other keys do not end it: here the saver is something to look at.
+            x, y = harness.pointer(self.env)
+            harness.xdotool("mousemove", x + 40, y + 30, "click", "1", env=self.env)
+            harness.xdotool("key", "a", "space", env=self.env)
+            self.assertStillRuns(process)
+            if ending == "close button":
+                ask_window_to_close(self.env["DISPLAY"], window)
+            else:
+                harness.xdotool("key", ending, env=self.env)
+            self.assertEndsWith(process, 0)
 
     # The configuration dialog.
 

@@ -4,6 +4,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
+#include <X11/Xproto.h>
 #include <X11/extensions/Xrender.h>
 #include <cairo.h>
 #include <fcntl.h>
@@ -47,6 +48,9 @@ int HandleXError(Display* display, XErrorEvent* error) {
     // The server frees the pictures on a window with the window: releasing ours afterwards
     // is expected when a foreign window went away.
     if (error->error_code == render_bad_picture) return 0;
+    // Likewise a pixmap asked for on a window that was already gone was never made (that
+    // request failed with BadDrawable above): freeing it fails too.
+    if (error->error_code == BadPixmap && error->request_code == X_FreePixmap) return 0;
     char text[256];
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "morl: X error: %s (request %d)\n", text, error->request_code);

@@ -1,0 +1,59 @@
+"""morl as a hack of Debian's XScreenSaver daemon, run as a user would: the programs list of
+~/.xscreensaver holds the line the README gives, the daemon is told to show it with
+xscreensaver-command, the screen must show the tiled plasma in the daemon's window, and
+deactivating must end morl. Every run has a time limit (xscreensaver_harness)."""
+import os
+import unittest
+
+import x11_harness
+import xscreensaver_harness as harness
+from plasma_check import shows_plasma
+from test_morl_x11 import wait_until
+
+MORL = os.environ.get("MORL_X11", "")
+# The README's line for ~/.xscreensaver's programs list ("morl --root"), with the path of the
+# copy under test.
+PROGRAM_LINE = "{bin}/morl --root"
+WIDTH, HEIGHT = harness.SIZE
+TILE = WIDTH // 4
+
+
+def tiled(shot, share=0.9):
+    """Whether the picture repeats one tile's width to the right (rings and glyphs cover a few samples)."""
+    samples = [(x, y) for x in range(3, WIDTH - TILE, 37) for y in range(3, HEIGHT, 41)]
+    return sum(shot.pixel(x, y) == shot.pixel(x + TILE, y) for x, y in samples) > share * len(samples)
+
+
+@unittest.skipUnless(MORL, "MORL_X11 names the program under test")
+@unittest.skipIf(harness.privilege() is None,
+                 "the daemon runs hacks only for an unprivileged user, and making one needs root or sudo -n")
+class XScreenSaverDaemon(unittest.TestCase):
+
+    def test_the_daemon_shows_morl_in_its_window_and_ends_it_on_deactivate(self):
+        with harness.Daemon([PROGRAM_LINE]) as daemon:
+            daemon.install(MORL, "morl")
+            self.assertIn("blanking", daemon.command("-select", "1").stdout)
+            self.assertTrue(wait_until(lambda: daemon.launches(), 20), daemon.log_text())
+            command, pid, window = daemon.launches()[0]
+            self.assertEqual(command, daemon.program_line(PROGRAM_LINE))
+            self.assertNotEqual(window, 0)
+            passed = daemon.environment_of(pid).get("XSCREENSAVER_WINDOW")
+            if passed is not None:  # readable as root (as in CI), not through sudo
+                self.assertEqual(int(passed, 16), window)
+                self.assertTrue(passed.startswith("0x"))
+
+            env = daemon.environment()
+            self.assertTrue(wait_until(lambda: shows_plasma(x11_harness.Screenshot(env), 0, 0, WIDTH, HEIGHT), 20),
+                            "the daemon's window shows no plasma")
+            self.assertTrue(tiled(x11_harness.Screenshot(env)), "the picture is not tiled 4 by 4 for 1024x768")
+            # Still running a while later: the daemon would report a hack that ends as crashed.
+            self.assertFalse(wait_until(lambda: not daemon.alive(pid), 1.5))
+            self.assertEqual(daemon.reported_ends(pid), [])
+
+            self.assertIn("deactivating", daemon.command("-deactivate").stdout)
+            self.assertTrue(wait_until(lambda: not daemon.alive(pid), 10), "morl still runs after -deactivate")
+            self.assertEqual(daemon.launches()[1:], [], "the daemon started another hack")
+
+
+if __name__ == "__main__":
+    unittest.main()

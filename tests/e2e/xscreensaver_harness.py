@@ -1,0 +1,227 @@
+"""Debian's XScreenSaver daemon run as a user runs it, for the end-to-end check of morl as one
+of its hacks: an unprivileged user of our own with a scratch HOME, an Xvfb of our own, the
+daemon started as that user with a ~/.xscreensaver we write, and everything ended and deleted
+afterwards.
+
+What the daemon does, learnt here:
+- as root it refuses to run hacks ("running as root: not launching hacks"), hence the user;
+- it starts xscreensaver-gfx, which makes the window and runs each hack with the window's id
+  in $XSCREENSAVER_WINDOW ("0x..."), logging `forked "COMMAND" in pid N on window 0x...`;
+- any end of a hack that it did not ask for is logged as `child pid N (...) exited ...` or
+  `... unexpectedly terminated ...` and reported on screen as a crash;
+- `xscreensaver-command -deactivate` kills xscreensaver-gfx, which sends its hacks SIGTERM;
+- hacks run with the daemon's folder (/usr/libexec/xscreensaver) first on their PATH, so the
+  line "morl --root" finds the installed program; the check names its own copy by full path,
+  so that an installed Morl cannot stand in for the one under test.
+
+Creating the user needs root: we are root (as in CI) or may use `sudo -n`; otherwise the
+check is skipped with the reason (`privilege()` says which).
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+XVFB_NUMBERS = range(220, 260)
+SIZE = (1024, 768)
+LIMIT = 30  # seconds for any one command
+
+
+def privilege():
+    """The prefix that runs a command as root, or None with nothing that can."""
+    if os.geteuid() == 0:
+        return []
+    if shutil.which("sudo") and subprocess.run(["sudo", "-n", "true"], capture_output=True).returncode == 0:
+        return ["sudo", "-n"]
+    return None
+
+
+def _alive(pid):
+    """Whether the process still runs (a zombie has ended: only its parent has not looked yet)."""
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return False
+    return state not in ("Z", "X")
+
+
+class Daemon:
+    """One run of the daemon; use as a context manager."""
+
+    def __init__(self, programs):
+        # The program lines of ~/.xscreensaver, in order; "{bin}" stands for the user's ~/bin.
+        self.programs = programs
+        self.root = privilege()
+        self.name = f"morlxss{os.getpid()}"
+        self.home = None
+        self.xvfb = None
+        self.process = None
+        self.display = None
+        self.uid = None
+        self.user_made = False
+        self.log = None
+
+    # Setup and teardown.
+
+    def __enter__(self):
+        try:
+            self._make_user()
+            self._start_xvfb()
+            self._start_daemon()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.process:
+            self.command("-exit", check=False)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self._as_root(["kill", "-KILL", str(self.process.pid)])
+                self.process.wait(timeout=10)
+        # Whatever the user still runs was started here: end it by its id.
+        for pid in self.user_processes():
+            self._as_root(["kill", "-KILL", str(pid)])
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait(timeout=10)
+        if self.user_made:
+            self._as_root(["userdel", self.name])
+        if self.home:
+            self._as_root(["rm", "-rf", str(self.home)])
+            self.home.with_name(self.home.name + ".log").unlink(missing_ok=True)
+
+    def _as_root(self, args):
+        return subprocess.run([*self.root, *args], capture_output=True, text=True, timeout=LIMIT)
+
+    def _make_user(self):
+        self.home = Path(tempfile.mkdtemp(prefix="morl-xss-home-"))
+        # The daemon's output goes beside the HOME, written by us, so it stays readable.
+        self.log = self.home.with_name(self.home.name + ".log")
+        made = self._as_root(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
+                              str(self.home), "--shell", "/usr/sbin/nologin", self.name])
+        if made.returncode != 0:
+            raise RuntimeError(f"useradd {self.name}: {made.stderr.strip()}")
+        self.user_made = True
+        self.uid = int(subprocess.run(["id", "-u", self.name], capture_output=True, text=True,
+                                      check=True).stdout)
+        (self.home / "bin").mkdir()
+        lines = "".join(f"\t{self.program_line(line)} \\n\\\n" for line in self.programs)
+        (self.home / ".xscreensaver").write_text(
+            "# Written by the test: one hack at a time, nothing locked, no fading.\n"
+            "mode:\tone\nselected:\t0\ntimeout:\t1:00:00\nlock:\tFalse\nsplash:\tFalse\n"
+            "fade:\tFalse\nunfade:\tFalse\n"
+            f"programs:\t\\\n{lines}\n")
+
+    def program_line(self, line):
+        return line.replace("{bin}", str(self.home / "bin"))
+
+    def install(self, program, name):
+        """Copies a program into ~/bin under the given name; the copy is readable by the user
+        wherever the build folder lives."""
+        shutil.copy(program, self.home / "bin" / name)
+        (self.home / "bin" / name).chmod(0o755)
+
+    def _start_xvfb(self):
+        for number in XVFB_NUMBERS:
+            if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+                continue
+            # -ac: the test user connects without our authority file; -noreset: the server stays
+            # as it is between the daemon's clients and our screenshots.
+            xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SIZE[0]}x{SIZE[1]}x24",
+                                     "-nolisten", "tcp", "-ac", "-noreset"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and xvfb.poll() is None:
+                if Path(f"/tmp/.X11-unix/X{number}").exists():
+                    self.xvfb, self.display = xvfb, f":{number}"
+                    return
+                time.sleep(0.1)
+            if xvfb.poll() is None:
+                xvfb.kill()
+            xvfb.wait()
+        raise RuntimeError("could not start Xvfb")
+
+    def _user_command(self, args):
+        """A command line that runs args as the test user with a clean environment of its own."""
+        environment = ["env", "-i", f"HOME={self.home}", f"USER={self.name}", f"LOGNAME={self.name}",
+                       f"DISPLAY={self.display}", "PATH=/usr/local/bin:/usr/bin:/bin",
+                       "LANG=C.UTF-8", f"XDG_RUNTIME_DIR={self.home}", f"XDG_CONFIG_HOME={self.home}/.config"]
+        switch = ["runuser", "-u", self.name, "--"] if self.root == [] else [*self.root, "-u", self.name, "--"]
+        return [*switch, *environment, *args]
+
+    def _start_daemon(self):
+        self._as_root(["chown", "-R", f"{self.name}:{self.name}", str(self.home)])
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(self._user_command(["xscreensaver", "-no-splash", "-verbose"]),
+                                            stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        deadline = time.monotonic() + LIMIT
+        while time.monotonic() < deadline:
+            if self.command("-version", check=False).returncode == 0:
+                return
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.2)
+        raise RuntimeError(f"the daemon did not start:\n{self.log_text()}")
+
+    # While it runs.
+
+    def command(self, *args, check=True):
+        """xscreensaver-command as the user, e.g. command("-select", "1")."""
+        return subprocess.run(self._user_command(["xscreensaver-command", *args]), capture_output=True,
+                              text=True, timeout=LIMIT, check=check)
+
+    def log_text(self):
+        try:
+            return self.log.read_text(errors="replace") if self.log else ""
+        except OSError:
+            return ""
+
+    def launches(self):
+        """The hacks the daemon started so far: (command, pid, window id)."""
+        return [(command, int(pid), int(window, 16)) for command, pid, window in
+                re.findall(r'forked "([^"]*)" in pid (\d+) on window (0x[0-9a-fA-F]+)', self.log_text())]
+
+    def reported_ends(self, pid):
+        """The daemon's reports of the hack with this pid ending on its own."""
+        return [line for line in self.log_text().splitlines()
+                if re.search(rf"child pid {pid} \(.*\) (exited|unexpectedly terminated)", line)]
+
+    def user_processes(self):
+        if self.uid is None:
+            return []
+        found = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit() or not _alive(int(entry.name)):
+                continue
+            try:
+                status = (entry / "status").read_text()
+            except OSError:
+                continue
+            uid = re.search(r"^Uid:\s+(\d+)", status, re.M)
+            if uid and int(uid.group(1)) == self.uid:
+                found.append(int(entry.name))
+        return found
+
+    @staticmethod
+    def environment_of(pid):
+        """A process's environment, or an empty one when we may not read it."""
+        try:
+            entries = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+        except OSError:
+            return {}
+        return dict(entry.decode(errors="replace").split("=", 1) for entry in entries if b"=" in entry)
+
+    @staticmethod
+    def alive(pid):
+        return _alive(pid)
+
+    def environment(self):
+        """The environment for programs of ours (screenshots) on the daemon's display."""
+        return dict(os.environ, DISPLAY=self.display)
+
