@@ -48,8 +48,13 @@ def cursor_is_blank(display):
     xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
     xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
     handle = xlib.XOpenDisplay(display.encode())
+    if not handle:
+        raise AssertionError(f"cannot open display {display} to read the cursor")
     try:
-        image = xfixes.XFixesGetCursorImage(handle).contents
+        pointer = xfixes.XFixesGetCursorImage(handle)
+        if not pointer:
+            raise AssertionError("the display gave no cursor image")
+        image = pointer.contents
         return all(image.pixels[k] >> 24 == 0 for k in range(image.width * image.height))
     finally:
         xlib.XCloseDisplay(handle)
@@ -75,6 +80,8 @@ def ask_window_to_close(display, window):
     xlib.XFlush.argtypes = [ctypes.c_void_p]
     xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
     handle = xlib.XOpenDisplay(display.encode())
+    if not handle:
+        raise AssertionError(f"cannot open display {display} to ask the window to close")
     try:
         event = Event()
         event.client.type = 33  # ClientMessage
