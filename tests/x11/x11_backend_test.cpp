@@ -8,10 +8,12 @@
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <vector>
 
 #include "forms/application.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/x11/key_messages.h"
+#include "forms/x11/silent_mci_device.h"
 #include "forms/x11/x11_memo.h"
 #include "forms/x11/x11_platform.h"
 #include "forms/x11/x11_window.h"
@@ -192,6 +194,33 @@ TEST_F(X11Backend, TimerTicksArriveAsTimerMessagesUntilStopped) {
     Drain();
     platform_.Pause(80);
     EXPECT_FALSE(platform_.TakeWaitingMessage(tick)) << "a tick after the timer stopped";
+}
+
+TEST_F(X11Backend, ADevicesNotificationsReachItsPlayerThroughTheLoopAndEndWithIt) {
+    X11Platform::PostNotify post;
+    platform_.mci_factory = [&post](X11Platform::PostNotify post_notify) {
+        post = std::move(post_notify);
+        return std::make_unique<SilentMciDevice>();
+    };
+    std::vector<TMPNotifyValues> heard;
+    TMediaPlayer& player = form_->AddMediaPlayer();
+    player.OnNotify = [&](TObject*) { heard.push_back(player.NotifyValue()); };
+    player.Open();
+    ASSERT_TRUE(post);
+    post(mci::NotifySuccessful);
+    post(mci::NotifyAborted);
+    EXPECT_TRUE(heard.empty()) << "told outside the message loop";
+    application_->ProcessMessages();
+    EXPECT_EQ(heard, (std::vector{TMPNotifyValues::nvSuccessful, TMPNotifyValues::nvAborted}));
+
+    // A device may still send while it closes with its player: nobody is told any more.
+    post(mci::NotifySuccessful);
+    application_.reset();
+    post(mci::NotifyAborted);
+    TMsg msg;
+    while (platform_.TakeWaitingMessage(msg)) platform_.Dispatch(msg);
+    EXPECT_EQ(heard.size(), 2u);
+    platform_.mci_factory = nullptr;
 }
 
 TEST_F(X11Backend, TheMemoGivesBackTheTextItWasGiven) {
