@@ -6,7 +6,10 @@ and drive the screen.
 What Xvfb with no window manager does, learnt here:
 - the pointer cannot be moved (xdotool mousemove, XWarpPointer) while no client has a window
   on the display: tests take the pointer's place once a window is up and move relative to it;
-- FLTK sends moves of its own at the pointer's unchanged place whenever a window appears.
+- FLTK sends moves of its own at the pointer's unchanged place whenever a window appears;
+- an X server resets when its last client leaves, and refuses connections while it does: a
+  program started just after another one ended then finds no display ("Cannot open display").
+  Our server runs with -noreset.
 
 Command line: x11_harness.py setup | teardown | run PROGRAM [ARGS...]
 (`run` gives PROGRAM our display and a time limit: the backend's tests run through it.)
@@ -56,7 +59,7 @@ def ensure_display(size=DEFAULT_SIZE):
             continue
         display = f":{number}"
         xvfb = subprocess.Popen(
-            ["Xvfb", display, "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-ac"],
+            ["Xvfb", display, "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-ac", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
