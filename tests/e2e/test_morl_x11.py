@@ -178,7 +178,6 @@ class MorlX11(unittest.TestCase):
         for args in (["/p", "123456"], ["--window-id", "0x1fffff0"]):
             self.assertEndsWith(self.start(*args), 0, limit=15)
 
-    @unittest.skip("open: the error box is not always found by name when run after the backend suite")
     def test_preview_with_an_id_that_is_not_a_number_reports_and_exits_1(self):
         for args, shown in ((["/p", "abc"], "'ABC' is not a valid integer value"),
                             (["/p"], "'' is not a valid integer value")):
