@@ -184,6 +184,47 @@ TEST_F(X11Backend, PointerMovesAndKeysArriveAsWindowsMessages) {
     EXPECT_EQ(down.wParam, 'Q');
 }
 
+TEST_F(X11Backend, AClickSomewhereNewReportsTheMoveThereFirstAndALateMoveThereIsNone) {
+    ShowAndSettle();
+    Display* display = platform_.XDisplay();
+    const Window window = XWindowOf(*form_);
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+    const int x = 53, y = 29;
+    XEvent press{};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.display = display;
+    press.xbutton.window = window;
+    press.xbutton.root = DefaultRootWindow(display);
+    press.xbutton.x = x;
+    press.xbutton.y = y;
+    press.xbutton.x_root = left + x;
+    press.xbutton.y_root = top + y;
+    press.xbutton.button = Button1;
+    press.xbutton.same_screen = True;
+    XEvent release = press;
+    release.xbutton.type = ButtonRelease;
+    release.xbutton.state = Button1Mask;
+    XSendEvent(display, window, True, ButtonPressMask, &press);
+    XSendEvent(display, window, True, ButtonReleaseMask, &release);
+    // FLTK holds a motion back until the events after it are handled: here it comes last.
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    XSync(display, False);
+    std::vector<std::uint32_t> mouse;
+    TMsg msg;
+    for (int round = 0; round < 10; ++round) {
+        while (platform_.TakeWaitingMessage(msg)) {
+            if (msg.message == wm::MouseMove || msg.message == wm::LButtonDown || msg.message == wm::LButtonUp) {
+                mouse.push_back(msg.message);
+                EXPECT_EQ(MousePoint(msg), (TPoint{x, y}));
+            }
+        }
+        platform_.Pause(20);
+    }
+    EXPECT_EQ(mouse, (std::vector<std::uint32_t>{wm::MouseMove, wm::LButtonDown, wm::LButtonUp}));
+}
+
 TEST_F(X11Backend, TimerTicksArriveAsTimerMessagesUntilStopped) {
     ShowAndSettle();
     form_->SetNativeTimer(7, 25);
