@@ -268,18 +268,36 @@ class MorlX11(unittest.TestCase):
         self.assertEndsWith(process, 0)
         self.assertIn("sound=on", ini.read_text())
 
-    @unittest.skip("open: input does not always reach the saver shown by Test over the dialog (FLTK focus)")
-    def test_dialog_test_shows_the_saver_over_it_and_input_returns_to_the_dialog(self):
-        process = self.open_dialog()
-        self.click(80, 210)  # Test
-        self.assertTrue(wait_until(self.plasma_on_screen, 10), "Test showed no saver")
-        x, y = harness.pointer(self.env)
-        harness.xdotool("mousemove", x + 20, y, env=self.env)
-        self.assertTrue(wait_until(lambda: not self.plasma_on_screen(), 5), "the saver stayed")
-        self.assertIsNone(process.poll())
-        self.click(180, 210)  # Cancel
-        self.assertEndsWith(process, 0)
+    def saver_over_dialog(self):
+        """Whether the saver covers the screen beside the dialog. The dialog itself shows plasma
+        colours, and the bare root window is black, a colour of the plasma too: so only the
+        screen right of the dialog counts, and black not at all."""
+        shot = harness.Screenshot(self.env)
+        samples = [(x, y) for x in range(700, WIDTH, 13) for y in range(3, HEIGHT, 11)]
+        return sum(shot.pixel(x, y) in PALETTE - {(0, 0, 0)} for x, y in samples) > 0.8 * len(samples)
 
+    def test_dialog_test_shows_the_saver_over_it_and_input_returns_to_the_dialog(self):
+        memo_at = (100, 300)  # inside the unfolded readme
+        for preparation, end in ((None, "move"), (None, "key"), ("memo", "key"), ("memo", "move")):
+            with self.subTest(preparation=preparation, end=end):
+                process = self.open_dialog()
+                self.assertFalse(self.saver_over_dialog())
+                if preparation == "memo":  # the memo has the keyboard when Test is pressed
+                    self.click(180, 135)  # View Readme.txt
+                    self.assertTrue(wait_until(lambda: self.dialog_height() == 400, 5))
+                    self.click(*memo_at)
+                self.click(80, 210)  # Test
+                self.assertTrue(wait_until(self.saver_over_dialog, 10), "Test showed no saver")
+                if end == "move":
+                    x, y = harness.pointer(self.env)
+                    harness.xdotool("mousemove", x + 6, y, env=self.env)
+                else:
+                    harness.xdotool("key", "a", env=self.env)
+                self.assertTrue(wait_until(lambda: not self.saver_over_dialog(), 5), "the saver stayed")
+                self.assertIsNone(process.poll(), "the dialog ended with the saver")
+                self.assertTrue(harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE, env=self.env))
+                self.click(180, 210)  # Cancel
+                self.assertEndsWith(process, 0)
 
 if __name__ == "__main__":
     unittest.main()
