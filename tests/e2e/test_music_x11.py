@@ -167,6 +167,21 @@ class MorlMusicX11(unittest.TestCase):
                 self.assertEqual(saver.stderr.read(), "")
                 harness.kill(helper)
 
+    def test_without_a_sound_output_the_saver_runs_silently_and_says_why_in_one_line(self):
+        no_alsa = self.work / "no-alsa.conf"  # an ALSA with no devices at all
+        no_alsa.write_text("")
+        env = dict(self.env, PULSE_SERVER="unix:" + str(self.work / "no-server"), ALSA_CONFIG_PATH=str(no_alsa))
+        saver = self.start("/s", "--sound", env=env)
+        self.wait_for_saver()
+        time.sleep(0.5)
+        self.assertIsNone(saver.poll(), "the saver stopped")
+        harness.xdotool("key", "a", env=self.env)  # a box would hold the process here
+        self.assertEqual(harness.finish(saver, 10), 0)
+        lines = saver.stderr.read().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("silent", lines[0])
+        self.assertNoMusicFileLeft()
+
     def test_a_link_planted_as_the_music_file_is_not_followed(self):
         target = self.work / "precious"
         target.write_text("keep me\n")
