@@ -16,9 +16,11 @@
 #include "morl/command_line.h"
 #include "morl/hack_command_line.h"
 #include "morl/hack_modes_x11.h"
+#include "morl/music_file_turns.h"
 #include "morl/preview_x11.h"
 #include "morl/program.h"
 #include "morl/single_instance.h"
+#include "morl_main/form1.h"
 #include "rtl/errors.h"
 #include "rtl/str_to_int.h"
 #include "sound_setting/music_lock.h"
@@ -43,6 +45,8 @@ public:
         semaphore_->Close();
         return code;
     }
+
+    void FormsCreated() override { TakeTurnsAtTheMusicFile(*Form1); }
 
     X11Platform& Display() {
         if (!platform_) {
