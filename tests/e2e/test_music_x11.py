@@ -132,22 +132,26 @@ class MorlMusicX11(unittest.TestCase):
         first_host, first_id = self.host(0, 0, 320, 240)
         second_host, second_id = self.host(400, 0, 320, 240)
         recording = self.server.record()
-        savers = [self.start("-root", "--sound", env=dict(self.env, XSCREENSAVER_WINDOW=window))
-                  for window in (first_id, second_id)]
-        self.wait_for_saver((0, 0, 320, 240))
-        self.wait_for_saver((400, 0, 720, 240))
-        self.assertTrue(wait_until(lambda: self.streams_of(*savers), ONSET_LIMIT + 3), "no stream played")
-        time.sleep(1.5)
-        self.assertEqual(len(self.streams_of(*savers)), 1, "not exactly one instance plays")
-        self.assertTrue(self.plasma_in(0, 0, 320, 240) and self.plasma_in(400, 0, 720, 240), "one stopped drawing")
-        for saver in savers:
-            saver.send_signal(signal.SIGTERM)
-        for saver in savers:
-            self.assertEqual(harness.finish(saver, 10), 0)
+        # Started together they race for the one music file: a few rounds, so a lost race shows.
+        for round_number in range(3):
+            savers = [self.start("-root", "--sound", env=dict(self.env, XSCREENSAVER_WINDOW=window))
+                      for window in (first_id, second_id)]
+            self.wait_for_saver((0, 0, 320, 240))
+            self.wait_for_saver((400, 0, 720, 240))
+            self.assertTrue(wait_until(lambda: self.streams_of(*savers), ONSET_LIMIT + 3), "no stream played")
+            time.sleep(1.0)
+            self.assertEqual(len(self.streams_of(*savers)), 1, "not exactly one instance plays")
+            self.assertTrue(self.plasma_in(0, 0, 320, 240) and self.plasma_in(400, 0, 720, 240),
+                            "one stopped drawing")
+            for saver in savers:
+                saver.send_signal(signal.SIGTERM)
+            for saver in savers:
+                self.assertEqual(harness.finish(saver, 10), 0)
+                self.assertEqual(saver.stderr.read(), "", f"round {round_number}")
+            self.assertNoMusicFileLeft()
         span = self.heard(recording)
         self.assertIsNotNone(span, "no music was heard")
-        print(f"\ntwo -root instances: one stream, RMS {span[2]:.4f}")
-        self.assertNoMusicFileLeft()
+        print(f"\ntwo -root instances, three rounds: one stream each time, RMS {span[2]:.4f}")
 
     def test_no_sound_overrides_the_setting_for_the_run_only(self):
         for args in (["/s", "--no-sound"], ["--no-sound", "-root"]):
