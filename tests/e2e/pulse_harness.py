@@ -160,13 +160,14 @@ class Recording:
         return wav
 
     def heard(self, wav):
-        """The span with sound on the wall clock, as (first, last, rms): monotonic times of the
-        first and past the last loud window, and sox's RMS over that span; None when silent."""
+        """The span with sound on the wall clock, as (first, last, rms, peak): monotonic times of
+        the first and past the last loud window, and sox's RMS and peak over that span; None
+        when silent."""
         span = heard_span(wav)
         if span is None:
             return None
         first, last, _ = span
-        return self.start_time() + first, self.start_time() + last, sox_rms(wav, first, last)
+        return (self.start_time() + first, self.start_time() + last) + sox_levels(wav, first, last)
 
 
 def levels(wav):
@@ -183,14 +184,15 @@ def levels(wav):
     return result
 
 
-def sox_rms(wav, first, last):
-    """sox's RMS amplitude of the recording from first to last (seconds into it)."""
+def sox_levels(wav, first, last):
+    """sox's RMS and peak amplitude of the recording from first to last (seconds into it)."""
     report = subprocess.run(["sox", wav, "-n", "trim", "%.3f" % first, "%.3f" % (last - first), "stat"],
                             check=True, capture_output=True, text=True).stderr
+    values = {}
     for line in report.splitlines():
-        if line.startswith("RMS     amplitude:"):
-            return float(line.split(":")[1])
-    raise RuntimeError("sox gave no RMS: " + report)
+        name, _, value = line.partition(":")
+        values[" ".join(name.split())] = value.strip()
+    return float(values["RMS amplitude"]), float(values["Maximum amplitude"])
 
 
 def heard_span(wav):
@@ -221,9 +223,9 @@ def check_player(player, seconds):
             if span is None:
                 print("FAIL: nothing was heard")
                 return 1
-            first, last, rms = span
-            print("heard from %.2f s after the start to %.2f s after the end, RMS %.4f, clock drift %.3f s"
-                  % (first - began, last - ended, rms, recording.drift()))
+            first, last, rms, peak = span
+            print("heard from %.2f s after the start to %.2f s after the end, RMS %.4f, peak %.3f, clock drift %.3f s"
+                  % (first - began, last - ended, rms, peak, recording.drift()))
             ok = first - began <= 2.0 and last - ended <= 0.5
             print("ok" if ok else "FAIL: music must start within 2 s and stop within 0.5 s")
             return 0 if ok else 1

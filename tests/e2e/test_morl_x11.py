@@ -59,12 +59,16 @@ def cursor_is_blank(display):
 @unittest.skipUnless(MORL and HOST, "MORL_X11 and MORL_HOST_WINDOW name the programs under test")
 class MorlX11(unittest.TestCase):
     """Each test runs in a working folder of its own that holds morl.txt and serves as the
-    settings and runtime folder, so the lock and control.ini are the test's own."""
+    settings and runtime folder, so the lock and control.ini are the test's own. The sound is
+    set off: the music has checks of its own (test_music_x11), and the speakers of whoever
+    runs these stay quiet."""
 
     def setUp(self):
         self.started = []
         self.work = Path(tempfile.mkdtemp(prefix="morl-x11-"))
         shutil.copy(README, self.work / "morl.txt")
+        (self.work / "morl").mkdir()
+        (self.work / "morl" / "control.ini").write_text("[morl]\nsound=off\n")
         self.env = harness.environment(config_home=self.work)
 
     def tearDown(self):
@@ -253,7 +257,6 @@ class MorlX11(unittest.TestCase):
 
     def test_dialog_ok_writes_the_setting_and_view_readme_unfolds_the_memo(self):
         ini = self.work / "morl" / "control.ini"
-        ini.parent.mkdir()
         ini.write_text("[morl]\nsound=off\n")
         process = self.open_dialog("/c")
         self.assertEqual(self.dialog_height(), 240)
@@ -288,6 +291,7 @@ class MorlX11(unittest.TestCase):
                     self.click(*memo_at)
                 self.click(80, 210)  # Test
                 self.assertTrue(wait_until(self.saver_over_dialog, 10), "Test showed no saver")
+                time.sleep(0.3)  # as start_saver: xdotool's keys can go missing in the first moments
                 if end == "move":
                     x, y = harness.pointer(self.env)
                     harness.xdotool("mousemove", x + 6, y, env=self.env)

@@ -22,6 +22,9 @@ WIDTH, HEIGHT = harness.DEFAULT_SIZE
 ONSET_LIMIT = 2.0   # music heard at most this long after the saver shows
 STOP_LIMIT = 0.5    # and silent at most this long after the saver ends
 QUIET_AFTER = 1.5   # how long the recording goes on after the end
+# A key that xdotool types in the first moments of the saver can go missing (its press never
+# reaches the program; one typed with XTest directly does): the window checks wait as long.
+SETTLE = 0.3
 
 
 @unittest.skipUnless(MORL and HOST and shutil.which("pulseaudio"),
@@ -117,13 +120,14 @@ class MorlMusicX11(unittest.TestCase):
                 time.sleep(QUIET_AFTER)
                 span = self.heard(recording)
                 self.assertIsNotNone(span, "no music was heard")
-                first, last, rms = span
+                first, last, rms, peak = span
                 print(f"\n{' '.join(args)} (setting {setting}, end by {end}): heard {first - shown:.2f} s after "
                       f"the saver showed, silent {last - ended:.2f} s after it ended, RMS {rms:.4f}, "
-                      f"clock drift {recording.drift():.3f} s")
+                      f"peak {peak:.3f}, clock drift {recording.drift():.3f} s")
                 self.assertLessEqual(first - shown, ONSET_LIMIT)
                 self.assertLessEqual(last - ended, STOP_LIMIT)
                 self.assertGreater(rms, 0.01, "the music is too quiet")
+                self.assertLess(peak, 0.99, "the music clips")
                 self.assertLess(abs(recording.drift()), 0.1, "the recording fell behind the clock")
                 self.assertEqual(ini.read_text(), f"[morl]\nsound={setting}\n", "the setting file changed")
                 self.assertNoMusicFileLeft()
@@ -177,7 +181,7 @@ class MorlMusicX11(unittest.TestCase):
         env = dict(self.env, PULSE_SERVER="unix:" + str(self.work / "no-server"), ALSA_CONFIG_PATH=str(no_alsa))
         saver = self.start("/s", "--sound", env=env)
         self.wait_for_saver()
-        time.sleep(0.5)
+        time.sleep(SETTLE)
         self.assertIsNone(saver.poll(), "the saver stopped")
         harness.xdotool("key", "a", env=self.env)  # a box would hold the process here
         self.assertEqual(harness.finish(saver, 10), 0)
@@ -192,6 +196,7 @@ class MorlMusicX11(unittest.TestCase):
         (self.work / "tmp.mid").symlink_to(target)
         saver = self.start("/s", "--sound")
         self.wait_for_saver()
+        time.sleep(SETTLE)
         harness.xdotool("key", "a", env=self.env)
         self.assertEqual(harness.finish(saver, 10), 0)
         self.assertEqual(target.read_text(), "keep me\n")
