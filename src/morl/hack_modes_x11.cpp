@@ -2,6 +2,7 @@
 
 #include "forms/application.h"
 #include "forms/x11/x11_platform.h"
+#include "morl/music_file_turns.h"
 #include "morl/preview_x11.h"
 #include "morl/program.h"
 #include "morl_main/form1.h"
@@ -21,6 +22,7 @@ int RunSaverInRootWindow(X11Platform& platform, Window target) {
     TApplication application(platform);
     application.Initialize();
     StartSaverMode(application);
+    TakeTurnsAtTheMusicFile(*Form1);
     // A new size: the saver starts again at it, as a new run would.
     platform.on_target_resized = [] {
         Form1->Hide();
@@ -37,6 +39,7 @@ int RunSaverInOwnWindow(X11Platform& platform) {
     TApplication application(platform);
     application.Initialize();
     StartSaverMode(application);
+    TakeTurnsAtTheMusicFile(*Form1);
     Form1->BorderStyle = TBorderStyle::bsSizeable;
     Form1->WindowState = TWindowState::wsNormal;
     Form1->SetCaption("Morl");

@@ -32,6 +32,7 @@ int ProgramBlock(const std::vector<std::string>& arguments, ProgramSystem& syste
         case rmSaver: StartSaverMode(application); break;
         default: StartConfigurationMode(application); break;
     }
+    system.FormsCreated();
     application.Run();
     return 0;
 }

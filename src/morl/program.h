@@ -21,6 +21,9 @@ public:
     // Preview mode into the host window that argument 2 names; ends the run and returns the
     // process's exit code.
     virtual int RunPreviewMode(const std::string& argument2) = 0;
+    // The saver and dialog forms exist and nothing has shown yet: the system's chance to
+    // fit the saver window to it.
+    virtual void FormsCreated() {}
 };
 
 // The program block: reads the command line (the program path first, as the system passes

@@ -1,6 +1,7 @@
 // The Linux program: the Windows-style command line through the portable program block on
 // the X11 window system, the X11 screen-saver hack modes beside it, a lock file as the
-// single-instance marker, and the runtime's report of an error that nothing handled.
+// single-instance marker, the music on FluidSynth once per session, and the runtime's report
+// of an error that nothing handled.
 #include <FL/fl_ask.H>
 
 #include <cstdio>
@@ -10,14 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "forms/fluid/fluid_mci_device.h"
 #include "forms/x11/x11_platform.h"
+#include "morl/command_line.h"
 #include "morl/hack_command_line.h"
 #include "morl/hack_modes_x11.h"
+#include "morl/music_file_turns.h"
 #include "morl/preview_x11.h"
 #include "morl/program.h"
 #include "morl/single_instance.h"
+#include "morl_main/form1.h"
 #include "rtl/errors.h"
 #include "rtl/str_to_int.h"
+#include "sound_setting/music_lock.h"
+#include "sound_setting/sound_flags.h"
+#include "sound_setting/sound_setting.h"
 
 namespace morl {
 namespace {
@@ -38,10 +46,17 @@ public:
         return code;
     }
 
+    void FormsCreated() override { TakeTurnsAtTheMusicFile(*Form1); }
+
     X11Platform& Display() {
         if (!platform_) {
             platform_ = std::make_unique<X11Platform>();
             platform_->EndOnSignals();
+            // The music through the desktop's sound server; silent, with one line on standard
+            // error, where there is no sound output or no SoundFont.
+            platform_->mci_factory = [](X11Platform::PostNotify post_notify) {
+                return std::make_unique<FluidMciDevice>(std::move(post_notify));
+            };
         }
         return *platform_;
     }
@@ -65,15 +80,31 @@ int ReportUnhandledError(const std::exception& error, bool display_open) {
     return 1;
 }
 
+// The modes that show the saver and may play its music; previews play none, and the dialog's
+// Test does not count: a dialog left open must not silence the daemon's saver.
+bool PlaysMusic(const HackCommand& hack, const std::vector<std::string>& arguments) {
+    if (hack.mode != HackMode::Off) return hack.mode == HackMode::Root || hack.mode == HackMode::Window;
+    return ReadCommandLine(arguments).RunMode == rmSaver;
+}
+
 }  // namespace
 }  // namespace morl
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv, argv + argc);
+    // --sound and --no-sound set the sound for this run only; the rest is the command line.
+    const morl::SoundFlags flags = morl::ReadSoundFlags(std::vector<std::string>(argv, argv + argc));
+    const std::vector<std::string>& arguments = flags.remaining;
     const morl::HackCommand hack = morl::ReadHackCommand(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (!hack.error.empty()) {
         std::fprintf(stderr, "morl: %s\n", hack.error.c_str());
         return 1;
+    }
+    morl::SetSoundOverride(flags.sound);
+    // One piece per session: a daemon runs one saver per monitor, and only the first to take
+    // the lock plays; the others run with sound off. Held until the process ends.
+    morl::MusicLock music_lock;
+    if (flags.sound.value_or(true) && morl::PlaysMusic(hack, arguments) && !music_lock.TryTake(morl::MusicLockPath())) {
+        morl::SetSoundOverride(false);
     }
     morl::LinuxProgramSystem system;
     try {

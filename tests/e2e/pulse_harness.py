@@ -6,20 +6,20 @@ plays into it is recorded from its monitor with parec, and sox turns the recordi
 levels to measure.
 
     pulse_harness.py check-player PLAYER SECONDS   records PLAYER SECONDS and checks it
-    pulse_harness.py env                            prints the variables that reach the server
 
-In code: with PulseServer(folder) as server: server.env(), server.start_recording(...), ...
+In code: with PulseServer(folder) as server: server.env(), server.record(), ...
 
-Known limit: the recording's time line does not yet match the wall clock (a recording comes out
-shorter than the time it ran), so the onset and end figures are approximate; that music is
-heard, and its level, are reliable.
+A recording counts its samples and stamps its reads, so a moment in it is a moment on the
+monotonic clock (see Recording): onsets and ends are measured against when things happened.
 """
 import array
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SINK = "capture"
@@ -34,6 +34,7 @@ class PulseServer:
     def __init__(self, folder):
         self.folder = folder
         self.runtime = os.path.join(folder, "run")
+        self.pid = None
 
     def env(self):
         env = dict(os.environ)
@@ -47,14 +48,19 @@ class PulseServer:
         os.chmod(self.runtime, 0o700)
         env = self.env()
         env.pop("PULSE_SERVER")
-        # As root the server warns and runs all the same; -n: no default configuration.
+        # As root the server warns and runs all the same; -n: no default configuration. The
+        # daemon keeps whatever output it is given: none, so no caller's pipe stays open.
         subprocess.run(["pulseaudio", "-D", "--exit-idle-time=-1", "-n",
                         "--load=module-null-sink sink_name=" + SINK,
-                        "--load=module-native-protocol-unix"],
-                       env=env, check=True, stderr=subprocess.DEVNULL)
+                        "--load=module-native-protocol-unix auth-anonymous=1"],
+                       env=env, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        self.pid = None
         for _ in range(100):
             if subprocess.run(["pactl", "info"], env=self.env(), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0:
+                with open(os.path.join(self.runtime, "pulse", "pid")) as pid_file:
+                    self.pid = int(pid_file.read())
                 subprocess.run(["pactl", "set-default-sink", SINK], env=self.env(), check=True)
                 return self
             time.sleep(0.1)
@@ -62,24 +68,106 @@ class PulseServer:
         raise RuntimeError("pulseaudio did not start")
 
     def __exit__(self, *exc):
-        env = self.env()
-        env.pop("PULSE_SERVER")
-        subprocess.run(["pulseaudio", "--kill"], env=env, stderr=subprocess.DEVNULL)
+        """Stops the server by the process id it wrote at its start, which stays known even
+        when its folder has gone; waits until it has ended."""
+        if self.pid is None:
+            env = self.env()
+            env.pop("PULSE_SERVER")
+            subprocess.run(["pulseaudio", "--kill"], env=env, stderr=subprocess.DEVNULL)
+            return
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+            for _ in range(50):
+                os.kill(self.pid, 0)
+                time.sleep(0.1)
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.pid = None
 
-    def start_recording(self, wav):
-        """Records the sink's monitor into a WAV file until stop_recording. A stream of
-        silence keeps the null sink running, so the recording goes on in real time even while
-        nothing else plays (the monitor of an idle sink gives nothing)."""
-        self.keep_running = subprocess.Popen(["pacat", "--raw", "/dev/zero"], env=self.env())
-        time.sleep(0.3)
-        return subprocess.Popen(["parec", "-d", SINK + ".monitor", "--rate=%d" % RATE, "--channels=1",
-                                 "--format=float32le", "--file-format=wav", wav], env=self.env())
+    def record(self):
+        """Starts recording the sink's monitor; see Recording."""
+        return Recording(self.env())
 
-    def stop_recording(self, recorder):
-        recorder.terminate()
-        recorder.wait(timeout=10)
-        self.keep_running.terminate()
-        self.keep_running.wait(timeout=10)
+    def sink_inputs(self):
+        """How many streams play into the server, recordings and the keep-alive stream included."""
+        listing = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=self.env(), check=True,
+                                 capture_output=True, text=True).stdout
+        return len(listing.splitlines())
+
+
+class Recording:
+    """What the sink plays, on the wall clock.
+
+    parec gives raw samples through a pipe; the samples are counted, and each read is stamped
+    with the monotonic clock. The null sink plays in real time, so sample n was played at
+    t0 + n / RATE; a read can come only after its samples were played, so the earliest
+    (stamp - samples read so far / RATE) over all reads is t0, late by at most the smallest
+    delay any read had (a few milliseconds at this latency). A stream of silence keeps the
+    sink playing while nothing else does (an idle sink's monitor gives nothing, which would
+    shorten the recording against the wall clock)."""
+
+    def __init__(self, env):
+        self.keep_running = subprocess.Popen(["pacat", "--raw", "/dev/zero"], env=env, stdout=subprocess.DEVNULL)
+        self.parec = subprocess.Popen(["parec", "-d", SINK + ".monitor", "--raw", "--rate=%d" % RATE,
+                                       "--channels=1", "--format=float32le", "--latency-msec=10"],
+                                      env=env, stdout=subprocess.PIPE)
+        self.data = bytearray()
+        self.stamps = []  # (monotonic time of a read, samples read by then)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        # Ready once samples arrive, so whatever starts next is recorded from its start.
+        deadline = time.monotonic() + 10
+        while not self.stamps and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if not self.stamps:
+            self.stop()
+            raise RuntimeError("parec recorded nothing")
+
+    def _read(self):
+        while True:
+            chunk = self.parec.stdout.read1(4096)
+            if not chunk:
+                return
+            now = time.monotonic()
+            self.data += chunk
+            self.stamps.append((now, len(self.data) // 4))
+
+    def stop(self):
+        for process in (self.parec, self.keep_running):
+            process.terminate()
+            process.wait(timeout=10)
+        self.reader.join(timeout=10)
+        self.parec.stdout.close()
+
+    def start_time(self):
+        """The wall-clock time (monotonic) at which the first sample was played."""
+        return min(stamp - count / RATE for stamp, count in self.stamps)
+
+    def drift(self):
+        """How far the last read lags behind the samples counted until then, in seconds: near
+        zero when the recording kept up with the wall clock all along."""
+        stamp, count = self.stamps[-1]
+        return stamp - (self.start_time() + count / RATE)
+
+    def save(self, wav):
+        """The recording as a WAV file, written by sox."""
+        raw = wav + ".f32"
+        with open(raw, "wb") as out:
+            out.write(self.data[:len(self.data) - len(self.data) % 4])
+        subprocess.run(["sox", "-t", "f32", "-r", str(RATE), "-c", "1", raw, wav], check=True)
+        os.unlink(raw)
+        return wav
+
+    def heard(self, wav):
+        """The span with sound on the wall clock, as (first, last, rms, peak): monotonic times of
+        the first and past the last loud window, and sox's RMS and peak over that span; None
+        when silent."""
+        span = heard_span(wav)
+        if span is None:
+            return None
+        first, last, _ = span
+        return (self.start_time() + first, self.start_time() + last) + sox_levels(wav, first, last)
 
 
 def levels(wav):
@@ -94,6 +182,17 @@ def levels(wav):
         window = samples[start:start + step]
         result.append((sum(x * x for x in window) / step) ** 0.5)
     return result
+
+
+def sox_levels(wav, first, last):
+    """sox's RMS and peak amplitude of the recording from first to last (seconds into it)."""
+    report = subprocess.run(["sox", wav, "-n", "trim", "%.3f" % first, "%.3f" % (last - first), "stat"],
+                            check=True, capture_output=True, text=True).stderr
+    values = {}
+    for line in report.splitlines():
+        name, _, value = line.partition(":")
+        values[" ".join(name.split())] = value.strip()
+    return float(values["RMS amplitude"]), float(values["Maximum amplitude"])
 
 
 def heard_span(wav):
@@ -114,25 +213,20 @@ def check_player(player, seconds):
     folder = tempfile.mkdtemp(prefix="morl-pulse-")
     try:
         with PulseServer(folder) as server:
-            wav = os.path.join(folder, "capture.wav")
-            recorder = server.start_recording(wav)
-            time.sleep(1.0)
+            recording = server.record()
             began = time.monotonic()
             subprocess.run([player, str(seconds)], env=server.env(), check=True)
             ended = time.monotonic()
-            time.sleep(1.5)
-            server.stop_recording(recorder)
-            recording_began = began - 1.0  # near enough: parec starts writing at once
-            span = heard_span(wav)
+            time.sleep(1.0)
+            recording.stop()
+            span = recording.heard(recording.save(os.path.join(folder, "capture.wav")))
             if span is None:
                 print("FAIL: nothing was heard")
                 return 1
-            first, last, rms = span
-            onset = first - (began - recording_began)
-            tail = last - (ended - recording_began)
-            print("heard from %.2f s after the start to %.2f s after the end (%.2f s of %.2f s played), RMS %.4f"
-                  % (onset, tail, last - first, ended - began, rms))
-            ok = onset <= 2.0 and tail <= 0.5
+            first, last, rms, peak = span
+            print("heard from %.2f s after the start to %.2f s after the end, RMS %.4f, peak %.3f, clock drift %.3f s"
+                  % (first - began, last - ended, rms, peak, recording.drift()))
+            ok = first - began <= 2.0 and last - ended <= 0.5
             print("ok" if ok else "FAIL: music must start within 2 s and stop within 0.5 s")
             return 0 if ok else 1
     finally:

@@ -98,12 +98,16 @@ def ask_window_to_close(display, window):
 @unittest.skipUnless(MORL and HOST, "MORL_X11 and MORL_HOST_WINDOW name the programs under test")
 class MorlX11(unittest.TestCase):
     """Each test runs in a working folder of its own that holds morl.txt and serves as the
-    settings and runtime folder, so the lock and control.ini are the test's own."""
+    settings and runtime folder, so the lock and control.ini are the test's own. The sound is
+    set off: the music has checks of its own (test_music_x11), and the speakers of whoever
+    runs these stay quiet."""
 
     def setUp(self):
         self.started = []
         self.work = Path(tempfile.mkdtemp(prefix="morl-x11-"))
         shutil.copy(README, self.work / "morl.txt")
+        (self.work / "morl").mkdir()
+        (self.work / "morl" / "control.ini").write_text("[morl]\nsound=off\n")
         self.env = harness.environment(config_home=self.work)
 
     def tearDown(self):
@@ -216,7 +220,6 @@ class MorlX11(unittest.TestCase):
         for args in (["/p", "123456"], ["--window-id", "0x1fffff0"]):
             self.assertEndsWith(self.start(*args), 0, limit=15)
 
-    @unittest.skip("open: the error box is not always found by name when run after the backend suite")
     def test_preview_with_an_id_that_is_not_a_number_reports_and_exits_1(self):
         for args, shown in ((["/p", "abc"], "'ABC' is not a valid integer value"),
                             (["/p"], "'' is not a valid integer value")):
@@ -331,7 +334,6 @@ class MorlX11(unittest.TestCase):
 
     def test_dialog_ok_writes_the_setting_and_view_readme_unfolds_the_memo(self):
         ini = self.work / "morl" / "control.ini"
-        ini.parent.mkdir()
         ini.write_text("[morl]\nsound=off\n")
         process = self.open_dialog("/c")
         self.assertEqual(self.dialog_height(), 240)
@@ -346,18 +348,37 @@ class MorlX11(unittest.TestCase):
         self.assertEndsWith(process, 0)
         self.assertIn("sound=on", ini.read_text())
 
-    @unittest.skip("open: input does not always reach the saver shown by Test over the dialog (FLTK focus)")
-    def test_dialog_test_shows_the_saver_over_it_and_input_returns_to_the_dialog(self):
-        process = self.open_dialog()
-        self.click(80, 210)  # Test
-        self.assertTrue(wait_until(self.plasma_on_screen, 10), "Test showed no saver")
-        x, y = harness.pointer(self.env)
-        harness.xdotool("mousemove", x + 20, y, env=self.env)
-        self.assertTrue(wait_until(lambda: not self.plasma_on_screen(), 5), "the saver stayed")
-        self.assertIsNone(process.poll())
-        self.click(180, 210)  # Cancel
-        self.assertEndsWith(process, 0)
+    def saver_over_dialog(self):
+        """Whether the saver covers the screen beside the dialog. The dialog itself shows plasma
+        colours, and the bare root window is black, a colour of the plasma too: so only the
+        screen right of the dialog counts, and black not at all."""
+        shot = harness.Screenshot(self.env)
+        samples = [(x, y) for x in range(700, WIDTH, 13) for y in range(3, HEIGHT, 11)]
+        return sum(shot.pixel(x, y) in PALETTE - {(0, 0, 0)} for x, y in samples) > 0.8 * len(samples)
 
+    def test_dialog_test_shows_the_saver_over_it_and_input_returns_to_the_dialog(self):
+        memo_at = (100, 300)  # inside the unfolded readme
+        for preparation, end in ((None, "move"), (None, "key"), ("memo", "key"), ("memo", "move")):
+            with self.subTest(preparation=preparation, end=end):
+                process = self.open_dialog()
+                self.assertFalse(self.saver_over_dialog())
+                if preparation == "memo":  # the memo has the keyboard when Test is pressed
+                    self.click(180, 135)  # View Readme.txt
+                    self.assertTrue(wait_until(lambda: self.dialog_height() == 400, 5))
+                    self.click(*memo_at)
+                self.click(80, 210)  # Test
+                self.assertTrue(wait_until(self.saver_over_dialog, 10), "Test showed no saver")
+                time.sleep(0.3)  # as start_saver: xdotool's keys can go missing in the first moments
+                if end == "move":
+                    x, y = harness.pointer(self.env)
+                    harness.xdotool("mousemove", x + 6, y, env=self.env)
+                else:
+                    harness.xdotool("key", "a", env=self.env)
+                self.assertTrue(wait_until(lambda: not self.saver_over_dialog(), 5), "the saver stayed")
+                self.assertIsNone(process.poll(), "the dialog ended with the saver")
+                self.assertTrue(harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE, env=self.env))
+                self.click(180, 210)  # Cancel
+                self.assertEndsWith(process, 0)
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,10 +8,12 @@
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <vector>
 
 #include "forms/application.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/x11/key_messages.h"
+#include "forms/x11/silent_mci_device.h"
 #include "forms/x11/x11_memo.h"
 #include "forms/x11/x11_platform.h"
 #include "forms/x11/x11_window.h"
@@ -182,6 +184,47 @@ TEST_F(X11Backend, PointerMovesAndKeysArriveAsWindowsMessages) {
     EXPECT_EQ(down.wParam, 'Q');
 }
 
+TEST_F(X11Backend, AClickSomewhereNewReportsTheMoveThereFirstAndALateMoveThereIsNone) {
+    ShowAndSettle();
+    Display* display = platform_.XDisplay();
+    const Window window = XWindowOf(*form_);
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+    const int x = 53, y = 29;
+    XEvent press{};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.display = display;
+    press.xbutton.window = window;
+    press.xbutton.root = DefaultRootWindow(display);
+    press.xbutton.x = x;
+    press.xbutton.y = y;
+    press.xbutton.x_root = left + x;
+    press.xbutton.y_root = top + y;
+    press.xbutton.button = Button1;
+    press.xbutton.same_screen = True;
+    XEvent release = press;
+    release.xbutton.type = ButtonRelease;
+    release.xbutton.state = Button1Mask;
+    XSendEvent(display, window, True, ButtonPressMask, &press);
+    XSendEvent(display, window, True, ButtonReleaseMask, &release);
+    // FLTK holds a motion back until the events after it are handled: here it comes last.
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    XSync(display, False);
+    std::vector<std::uint32_t> mouse;
+    TMsg msg;
+    for (int round = 0; round < 10; ++round) {
+        while (platform_.TakeWaitingMessage(msg)) {
+            if (msg.message == wm::MouseMove || msg.message == wm::LButtonDown || msg.message == wm::LButtonUp) {
+                mouse.push_back(msg.message);
+                EXPECT_EQ(MousePoint(msg), (TPoint{x, y}));
+            }
+        }
+        platform_.Pause(20);
+    }
+    EXPECT_EQ(mouse, (std::vector<std::uint32_t>{wm::MouseMove, wm::LButtonDown, wm::LButtonUp}));
+}
+
 TEST_F(X11Backend, TimerTicksArriveAsTimerMessagesUntilStopped) {
     ShowAndSettle();
     form_->SetNativeTimer(7, 25);
@@ -192,6 +235,33 @@ TEST_F(X11Backend, TimerTicksArriveAsTimerMessagesUntilStopped) {
     Drain();
     platform_.Pause(80);
     EXPECT_FALSE(platform_.TakeWaitingMessage(tick)) << "a tick after the timer stopped";
+}
+
+TEST_F(X11Backend, ADevicesNotificationsReachItsPlayerThroughTheLoopAndEndWithIt) {
+    X11Platform::PostNotify post;
+    platform_.mci_factory = [&post](X11Platform::PostNotify post_notify) {
+        post = std::move(post_notify);
+        return std::make_unique<SilentMciDevice>();
+    };
+    std::vector<TMPNotifyValues> heard;
+    TMediaPlayer& player = form_->AddMediaPlayer();
+    player.OnNotify = [&](TObject*) { heard.push_back(player.NotifyValue()); };
+    player.Open();
+    ASSERT_TRUE(post);
+    post(mci::NotifySuccessful);
+    post(mci::NotifyAborted);
+    EXPECT_TRUE(heard.empty()) << "told outside the message loop";
+    application_->ProcessMessages();
+    EXPECT_EQ(heard, (std::vector{TMPNotifyValues::nvSuccessful, TMPNotifyValues::nvAborted}));
+
+    // A device may still send while it closes with its player: nobody is told any more.
+    post(mci::NotifySuccessful);
+    application_.reset();
+    post(mci::NotifyAborted);
+    TMsg msg;
+    while (platform_.TakeWaitingMessage(msg)) platform_.Dispatch(msg);
+    EXPECT_EQ(heard.size(), 2u);
+    platform_.mci_factory = nullptr;
 }
 
 TEST_F(X11Backend, TheMemoGivesBackTheTextItWasGiven) {

@@ -1,5 +1,6 @@
 #include "forms/fluid/fluid_mci_device.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 #include <unistd.h>
 
@@ -31,6 +32,10 @@ std::string Joined(const std::vector<std::string>& items) {
 void QuietFluidSynth() {
     for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
 }
+
+// The ALSA library prints lines of its own when its output cannot open (no card, no
+// configuration): the device's one line says it instead.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
@@ -86,6 +91,7 @@ bool FluidMciDevice::StartSynth() {
 
 bool FluidMciDevice::StartAudioOutput() {
     if (options_.audio_drivers.empty()) return true;  // rendered on request
+    snd_lib_error_set_handler(IgnoreAlsaError);
     for (const std::string& name : options_.audio_drivers) {
         fluid_settings_setstr(settings_, "audio.driver", name.c_str());
         driver_ = new_fluid_audio_driver(settings_, synth_);

@@ -298,6 +298,10 @@ void X11Platform::Pause(std::uint32_t milliseconds) {
 }
 
 void X11Platform::Dispatch(const TMsg& msg) {
+    if (const auto player = players_.find(msg.hwnd); player != players_.end()) {
+        if (msg.message == mci::NotifyMessage) player->second->HandleNotify(static_cast<std::uint32_t>(msg.wParam));
+        return;
+    }
     const auto found = forms_.find(msg.hwnd);
     if (found == forms_.end()) return;
     if (msg.message == SizeMessage) {
@@ -348,8 +352,62 @@ void X11Platform::ShowErrorBox(const std::string& caption, const std::string& te
     fl_alert("%s", text.c_str());
 }
 
+namespace {
+
+// The device a player gets: its notifications reach the player through the message loop, and
+// the player's handle goes with the device. Notifications already queued, or sent while the
+// device closes, then find no player and are dropped.
+class NotifyingMciDevice : public MciDevice {
+public:
+    NotifyingMciDevice(X11Platform& platform, TMediaPlayer& player,
+                       const std::function<std::unique_ptr<MciDevice>(X11Platform::PostNotify)>& factory)
+        : platform_(platform), handle_(platform.RegisterPlayer(player)) {
+        device_ = factory([&platform, handle = handle_](std::uint32_t code) {
+            TMsg msg;
+            msg.hwnd = handle;
+            msg.message = mci::NotifyMessage;
+            msg.wParam = code;
+            platform.Post(msg);
+        });
+    }
+    ~NotifyingMciDevice() override {
+        device_.reset();
+        platform_.UnregisterPlayer(handle_);
+    }
+    NotifyingMciDevice(const NotifyingMciDevice&) = delete;
+    NotifyingMciDevice& operator=(const NotifyingMciDevice&) = delete;
+
+    std::uint32_t Open(const std::string& element) override { return device_->Open(element); }
+    std::uint32_t Close() override { return device_->Close(); }
+    std::uint32_t StatusMode(std::uint32_t& mode) override { return device_->StatusMode(mode); }
+    std::uint32_t StatusPosition(std::uint32_t& position) override { return device_->StatusPosition(position); }
+    std::uint32_t StatusLength(std::uint32_t& length) override { return device_->StatusLength(length); }
+    std::uint32_t Play(bool notify) override { return device_->Play(notify); }
+    std::uint32_t SeekToStart() override { return device_->SeekToStart(); }
+    std::uint32_t Stop(bool notify) override { return device_->Stop(notify); }
+    std::string ErrorText(std::uint32_t code) override { return device_->ErrorText(code); }
+
+private:
+    X11Platform& platform_;
+    WindowHandle handle_;
+    std::unique_ptr<MciDevice> device_;
+};
+
+}  // namespace
+
+WindowHandle X11Platform::RegisterPlayer(TMediaPlayer& player) {
+    const WindowHandle handle = next_player_handle_++;
+    players_[handle] = &player;
+    return handle;
+}
+
+void X11Platform::UnregisterPlayer(WindowHandle handle) {
+    players_.erase(handle);
+    std::erase_if(queue_, [&](const TMsg& msg) { return msg.hwnd == handle; });
+}
+
 std::unique_ptr<MciDevice> X11Platform::CreateMciDevice(TMediaPlayer& player) {
-    if (mci_factory) return mci_factory(player);
+    if (mci_factory) return std::make_unique<NotifyingMciDevice>(*this, player, mci_factory);
     return std::make_unique<SilentMciDevice>();
 }
 

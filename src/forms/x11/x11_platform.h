@@ -51,7 +51,10 @@ public:
     // Called (inside the message loop) when an attached foreign window changed its size.
     std::function<void()> on_target_resized;
     // How media devices are made; silent until a backend for the music is plugged in here.
-    std::function<std::unique_ptr<MciDevice>(TMediaPlayer&)> mci_factory;
+    // post_notify(code) hands a device's notification to its player through the message
+    // loop; it may be called until the device is destroyed, from the UI thread only.
+    using PostNotify = std::function<void(std::uint32_t code)>;
+    std::function<std::unique_ptr<MciDevice>(PostNotify post_notify)> mci_factory;
 
     // Waits for events up to the given time, or until the platform is ending.
     void Pause(std::uint32_t milliseconds);
@@ -87,6 +90,9 @@ public:
     // X errors about a window that another client destroyed mark it gone instead of
     // ending or flooding the program.
     void WindowErrored(Window window);
+    // A media player's handle for its device's notifications; released with the device.
+    WindowHandle RegisterPlayer(TMediaPlayer& player);
+    void UnregisterPlayer(WindowHandle handle);
 
 private:
     struct Timer {
@@ -109,6 +115,8 @@ private:
     std::map<WindowHandle, TForm*> forms_;
     std::map<WindowHandle, X11Window*> own_windows_;
     std::map<Window, ForeignWindow*> foreign_;
+    std::map<WindowHandle, TMediaPlayer*> players_;
+    WindowHandle next_player_handle_ = 0x60000000u;  // apart from windows and X resource ids
     Window attach_next_to_ = 0;
     std::int32_t screen_width_ = 0;
     std::int32_t screen_height_ = 0;

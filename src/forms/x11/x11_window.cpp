@@ -45,18 +45,16 @@ int FormWindow::handle(int event) {
         case FL_MOVE:
         case FL_DRAG:
             Fl_Window::handle(event);  // the memo sees them too
-            // Only a real motion of the pointer: FLTK also sends moves of its own, at the
-            // pointer's unchanged place, whenever a window appears or goes.
-            if (owner_.Platform().PointerMovedTo(TPoint{Fl::event_x_root(), Fl::event_y_root()})) {
-                owner_.Post(wm::MouseMove, 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
-            }
+            ReportMotion();
             return 1;
         case FL_PUSH:
+            ReportMotion();
             // A press on the memo belongs to the memo, as a click on a child window would.
             if (owner_.Form().MemoAt(TPoint{Fl::event_x(), Fl::event_y()})) return Fl_Window::handle(event);
             owner_.Post(ButtonMessage(Fl::event_button(), true), 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
             return 1;
         case FL_RELEASE:
+            ReportMotion();
             owner_.Post(ButtonMessage(Fl::event_button(), false), 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
             return 1;
         case FL_KEYBOARD:
@@ -67,6 +65,18 @@ int FormWindow::handle(int event) {
             return 1;
         }
         default: return Fl_Window::handle(event);
+    }
+}
+
+void FormWindow::ReportMotion() {
+    // Only a real motion of the pointer: FLTK also sends moves of its own, at the pointer's
+    // unchanged place, whenever a window appears or goes. And FLTK holds a motion back until
+    // the events after it are handled, so the move onto a button would come after its click:
+    // the click reports the move first, as the system does, and the late one is then no
+    // motion. Late, it would reach a window the click has just opened (the dialog's Test shows
+    // the saver) in the coordinates of the window it was meant for.
+    if (owner_.Platform().PointerMovedTo(TPoint{Fl::event_x_root(), Fl::event_y_root()})) {
+        owner_.Post(wm::MouseMove, 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
     }
 }
 

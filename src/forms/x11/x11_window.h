@@ -24,6 +24,9 @@ public:
     void draw() override;
 
 private:
+    // Posts a move when the pointer is somewhere new.
+    void ReportMotion();
+
     X11Window& owner_;
 };
 

@@ -1,0 +1,206 @@
+"""End-to-end checks of the native program's music, heard the way a desktop user hears it: a
+PulseAudio server of the test's own with a null sink, its monitor recorded while morl runs on
+the harness's Xvfb display. Times are read off the recording by counting its samples (see
+pulse_harness.Recording), so they are moments on the same clock as the screen's changes."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import pulse_harness as pulse
+import x11_harness as harness
+from test_morl_x11 import PALETTE, wait_until
+
+MORL = os.environ.get("MORL_X11", "")
+HOST = os.environ.get("MORL_HOST_WINDOW", "")
+WIDTH, HEIGHT = harness.DEFAULT_SIZE
+ONSET_LIMIT = 2.0   # music heard at most this long after the saver shows
+STOP_LIMIT = 0.5    # and silent at most this long after the saver ends
+QUIET_AFTER = 1.5   # how long the recording goes on after the end
+# A key that xdotool types in the first moments of the saver can go missing (its press never
+# reaches the program; one typed with XTest directly does): the window checks wait as long.
+SETTLE = 0.3
+
+
+@unittest.skipUnless(MORL and HOST and shutil.which("pulseaudio"),
+                     "MORL_X11, MORL_HOST_WINDOW and pulseaudio are needed")
+class MorlMusicX11(unittest.TestCase):
+    """Each test has a working folder that is its settings folder and its private runtime folder
+    (so the music file, the music lock and control.ini are its own), and a sound server."""
+
+    def setUp(self):
+        self.started = []
+        self.work = Path(tempfile.mkdtemp(prefix="morl-music-"))
+        os.chmod(self.work, 0o700)
+        self.server = pulse.PulseServer(str(self.work / "pulse"))
+        self.server.__enter__()
+        self.addCleanup(self.server.__exit__, None, None, None)
+        self.env = harness.environment(config_home=self.work)
+        self.env["PULSE_SERVER"] = self.server.env()["PULSE_SERVER"]
+
+    def tearDown(self):
+        for process in self.started:
+            harness.kill(process)
+            for stream in (process.stdin, process.stdout, process.stderr):
+                if stream:
+                    stream.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start(self, *args, env=None):
+        process = harness.start(MORL, *args, env=env or self.env, cwd=self.work, stderr=subprocess.PIPE)
+        self.started.append(process)
+        return process
+
+    def host(self, x, y, width, height):
+        helper = harness.start(HOST, x, y, width, height, env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.started.append(helper)
+        decimal, hexadecimal = helper.stdout.readline().split()
+        return helper, hexadecimal
+
+    def write_setting(self, value):
+        ini = self.work / "morl" / "control.ini"
+        ini.parent.mkdir(exist_ok=True)
+        ini.write_text(f"[morl]\nsound={value}\n")
+        return ini
+
+    def plasma_in(self, left, top, right, bottom):
+        shot = harness.Screenshot(self.env)
+        samples = [(x, y) for x in range(left + 3, right, 29) for y in range(top + 3, bottom, 23)]
+        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
+
+    def wait_for_saver(self, region=(0, 0, WIDTH, HEIGHT)):
+        """The time by which the saver had certainly not yet shown: the start of the last look
+        at the screen that did not find it. Onsets measured from it err on the long side."""
+        not_yet = time.monotonic()
+        deadline = not_yet + 20
+        while time.monotonic() < deadline:
+            looked = time.monotonic()
+            if self.plasma_in(*region):
+                return not_yet
+            not_yet = looked
+            time.sleep(0.02)
+        self.fail("the saver never showed")
+
+    def streams_of(self, *processes):
+        """The sound server's playing streams that belong to the given processes."""
+        listing = subprocess.run(["pactl", "list", "sink-inputs"], env=self.server.env(), check=True,
+                                 capture_output=True, text=True).stdout
+        pids = {str(process.pid) for process in processes}
+        return [pid for pid in re.findall(r'application\.process\.id = "(\d+)"', listing) if pid in pids]
+
+    def heard(self, recording):
+        recording.stop()
+        return recording.heard(recording.save(str(self.work / "capture.wav")))
+
+    def assertNoMusicFileLeft(self):
+        self.assertFalse((self.work / "tmp.mid").exists(), "tmp.mid was left behind")
+
+    def test_saver_music_starts_within_2_s_and_stops_within_half_a_second(self):
+        # (arguments, saved setting, how the saver is ended)
+        for args, setting, end in ((["/s", "--sound"], "off", "key"),
+                                   (["/s"], "on", "sigterm")):
+            with self.subTest(args=args, setting=setting, end=end):
+                ini = self.write_setting(setting)
+                recording = self.server.record()
+                saver = self.start(*args)
+                shown = self.wait_for_saver()
+                self.assertTrue(wait_until(lambda: self.streams_of(saver), ONSET_LIMIT + 3), "no stream played")
+                time.sleep(1.0)
+                ended = time.monotonic()
+                if end == "key":
+                    harness.xdotool("key", "a", env=self.env)
+                else:
+                    saver.send_signal(signal.SIGTERM)
+                self.assertEqual(harness.finish(saver, 10), 0)
+                time.sleep(QUIET_AFTER)
+                span = self.heard(recording)
+                self.assertIsNotNone(span, "no music was heard")
+                first, last, rms, peak = span
+                print(f"\n{' '.join(args)} (setting {setting}, end by {end}): heard {first - shown:.2f} s after "
+                      f"the saver showed, silent {last - ended:.2f} s after it ended, RMS {rms:.4f}, "
+                      f"peak {peak:.3f}, clock drift {recording.drift():.3f} s")
+                self.assertLessEqual(first - shown, ONSET_LIMIT)
+                self.assertLessEqual(last - ended, STOP_LIMIT)
+                self.assertGreater(rms, 0.01, "the music is too quiet")
+                self.assertLess(peak, 0.99, "the music clips")
+                self.assertLess(abs(recording.drift()), 0.1, "the recording fell behind the clock")
+                self.assertEqual(ini.read_text(), f"[morl]\nsound={setting}\n", "the setting file changed")
+                self.assertNoMusicFileLeft()
+
+    def test_two_root_instances_play_one_piece_and_both_draw(self):
+        first_host, first_id = self.host(0, 0, 320, 240)
+        second_host, second_id = self.host(400, 0, 320, 240)
+        recording = self.server.record()
+        # Started together they race for the one music file: a few rounds, so a lost race shows.
+        for round_number in range(3):
+            savers = [self.start("-root", "--sound", env=dict(self.env, XSCREENSAVER_WINDOW=window))
+                      for window in (first_id, second_id)]
+            self.wait_for_saver((0, 0, 320, 240))
+            self.wait_for_saver((400, 0, 720, 240))
+            self.assertTrue(wait_until(lambda: self.streams_of(*savers), ONSET_LIMIT + 3), "no stream played")
+            time.sleep(1.0)
+            self.assertEqual(len(self.streams_of(*savers)), 1, "not exactly one instance plays")
+            self.assertTrue(self.plasma_in(0, 0, 320, 240) and self.plasma_in(400, 0, 720, 240),
+                            "one stopped drawing")
+            for saver in savers:
+                saver.send_signal(signal.SIGTERM)
+            for saver in savers:
+                self.assertEqual(harness.finish(saver, 10), 0)
+                self.assertEqual(saver.stderr.read(), "", f"round {round_number}")
+            self.assertNoMusicFileLeft()
+        span = self.heard(recording)
+        self.assertIsNotNone(span, "no music was heard")
+        print(f"\ntwo -root instances, three rounds: one stream each time, RMS {span[2]:.4f}")
+
+    def test_no_sound_overrides_the_setting_for_the_run_only(self):
+        for args in (["/s", "--no-sound"], ["--no-sound", "-root"]):
+            with self.subTest(args=args):
+                ini = self.write_setting("on")
+                helper, window = self.host(0, 0, 320, 240)
+                recording = self.server.record()
+                saver = self.start(*args, env=dict(self.env, XSCREENSAVER_WINDOW=window))
+                self.wait_for_saver((0, 0, 320, 240))
+                time.sleep(2.0)
+                self.assertEqual(self.streams_of(saver), [], "a stream plays")
+                saver.send_signal(signal.SIGTERM)
+                self.assertEqual(harness.finish(saver, 10), 0)
+                self.assertIsNone(self.heard(recording), "music was heard")
+                self.assertEqual(ini.read_text(), "[morl]\nsound=on\n")
+                self.assertNoMusicFileLeft()
+                self.assertEqual(saver.stderr.read(), "")
+                harness.kill(helper)
+
+    def test_without_a_sound_output_the_saver_runs_silently_and_says_why_in_one_line(self):
+        no_alsa = self.work / "no-alsa.conf"  # an ALSA with no devices at all
+        no_alsa.write_text("")
+        env = dict(self.env, PULSE_SERVER="unix:" + str(self.work / "no-server"), ALSA_CONFIG_PATH=str(no_alsa))
+        saver = self.start("/s", "--sound", env=env)
+        self.wait_for_saver()
+        time.sleep(SETTLE)
+        self.assertIsNone(saver.poll(), "the saver stopped")
+        harness.xdotool("key", "a", env=self.env)  # a box would hold the process here
+        self.assertEqual(harness.finish(saver, 10), 0)
+        lines = saver.stderr.read().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("silent", lines[0])
+        self.assertNoMusicFileLeft()
+
+    def test_a_link_planted_as_the_music_file_is_not_followed(self):
+        target = self.work / "precious"
+        target.write_text("keep me\n")
+        (self.work / "tmp.mid").symlink_to(target)
+        saver = self.start("/s", "--sound")
+        self.wait_for_saver()
+        time.sleep(SETTLE)
+        harness.xdotool("key", "a", env=self.env)
+        self.assertEqual(harness.finish(saver, 10), 0)
+        self.assertEqual(target.read_text(), "keep me\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
