@@ -19,6 +19,18 @@ constexpr TColor clBlack = RgbColor(0, 0, 0);
 constexpr TColor clWhite = RgbColor(255, 255, 255);
 constexpr TColor clBtnFace = 0x8000000Fu;  // the system's button-face colour (index 15)
 
+// A colour as the default colours of a current Windows desktop give it, for backends whose
+// system has no colour scheme of the same kind (the stills and the Linux desktop).
+constexpr TColor WindowsDefaultColorToRGB(TColor color) {
+    if (!IsSystemColor(color)) return color;
+    switch (color & 0xFF) {
+        case 15: return RgbColor(240, 240, 240);  // button face
+        case 5: return RgbColor(255, 255, 255);   // window
+        case 8: return RgbColor(0, 0, 0);         // window text
+        default: return RgbColor(240, 240, 240);
+    }
+}
+
 struct TPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;

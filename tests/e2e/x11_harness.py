@@ -21,7 +21,7 @@ import sys
 import time
 from pathlib import Path
 
-from wine_harness import Screenshot  # noqa: F401  (the same xwd reader serves both)
+from wine_harness import Screenshot, kill  # noqa: F401  (the same xwd reader and process ending serve both)
 
 ROOT = Path(__file__).resolve().parents[2]
 STATE = Path(os.environ.get("MORL_X11_DIR", ROOT / "build" / "x11"))
@@ -109,14 +109,6 @@ def finish(process, limit):
         kill(process)
         return None
 
-
-def kill(process):
-    if process.poll() is None:
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except OSError:
-            pass
-        process.wait(timeout=10)
 
 
 def xdotool(*args, env=None, check=False):

@@ -171,16 +171,7 @@ void OffscreenPlatform::Dispatch(const TMsg& msg) {
     }
 }
 
-TColor OffscreenPlatform::ColorToRGB(TColor color) const {
-    if (!IsSystemColor(color)) return color;
-    // The default colours of a current Windows desktop.
-    switch (color & 0xFF) {
-        case 15: return RgbColor(240, 240, 240);  // button face
-        case 5: return RgbColor(255, 255, 255);   // window
-        case 8: return RgbColor(0, 0, 0);         // window text
-        default: return RgbColor(240, 240, 240);
-    }
-}
+TColor OffscreenPlatform::ColorToRGB(TColor color) const { return WindowsDefaultColorToRGB(color); }
 
 std::unique_ptr<MciDevice> OffscreenPlatform::CreateMciDevice(TMediaPlayer& player) {
     return std::make_unique<ScriptedMciDevice>(*this, player);

@@ -335,16 +335,7 @@ void X11Platform::ApplyCursor() {
     for (auto& [handle, window] : own_windows_) window->ApplyCursor(CursorHidden());
 }
 
-TColor X11Platform::ColorToRGB(TColor color) const {
-    if (!IsSystemColor(color)) return color;
-    // The default colours of a current Windows desktop, as the stills use them.
-    switch (color & 0xFF) {
-        case 15: return RgbColor(240, 240, 240);  // button face
-        case 5: return RgbColor(255, 255, 255);   // window
-        case 8: return RgbColor(0, 0, 0);         // window text
-        default: return RgbColor(240, 240, 240);
-    }
-}
+TColor X11Platform::ColorToRGB(TColor color) const { return WindowsDefaultColorToRGB(color); }
 
 void X11Platform::ShowErrorBox(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
