@@ -82,8 +82,7 @@ X11Platform::X11Platform() {
     }
     current_platform = this;
     Fl::add_system_handler(SystemEvent, this);
-    screen_width_ = DisplayWidth(display_, fl_screen);
-    screen_height_ = DisplayHeight(display_, fl_screen);
+    layout_ = ReadMonitors(display_, fl_screen);
 }
 
 X11Platform::~X11Platform() {
@@ -125,8 +124,7 @@ void X11Platform::RequestEnd() {
 }
 
 void X11Platform::SetScreenSize(std::int32_t width, std::int32_t height) {
-    screen_width_ = width;
-    screen_height_ = height;
+    layout_.monitors = {TMonitor{TRect{0, 0, width, height}, true}};
 }
 
 void X11Platform::RegisterWindow(WindowHandle handle, TForm& form, X11Window* own) {
@@ -165,10 +163,13 @@ int X11Platform::SystemEvent(void* event, void* data) {
     auto* self = static_cast<X11Platform*>(data);
     const XEvent* xevent = static_cast<const XEvent*>(event);
     if (xevent->type == KeyPress || xevent->type == KeyRelease) {
-        // While a window holds the keyboard grab its keys are its own: FLTK would hand them
-        // to the focus widget of another window (the dialog's memo under the saver).
+        // While a window holds the keyboard grab, keys belong to the window they arrive at:
+        // the grabbing one, or another of ours over another monitor (a cover). FLTK would hand
+        // them to the focus widget of yet another window (the dialog's memo under the saver).
+        const bool grabbed = std::any_of(self->own_windows_.begin(), self->own_windows_.end(),
+                                         [](const auto& entry) { return entry.second->Grabbed(); });
         for (auto& [handle, window] : self->own_windows_) {
-            if (!window->Grabbed() || window->XWindow() != xevent->xkey.window) continue;
+            if (!grabbed || window->XWindow() != xevent->xkey.window) continue;
             XKeyEvent key = xevent->xkey;
             // FLTK's key numbers are the X key symbols.
             const KeyMessage message = TranslateKey(static_cast<int>(XLookupKeysym(&key, 0)),
@@ -305,16 +306,16 @@ void X11Platform::Dispatch(const TMsg& msg) {
 
 void X11Platform::PostQuit() { quit_ = true; }
 
-std::int32_t X11Platform::ScreenWidth() const { return screen_width_; }
+std::int32_t X11Platform::ScreenWidth() const { return layout_.monitors.front().Width(); }
 
-std::int32_t X11Platform::ScreenHeight() const { return screen_height_; }
+std::int32_t X11Platform::ScreenHeight() const { return layout_.monitors.front().Height(); }
 
 TPoint X11Platform::GetCursorPos() const {
     Window root_return, child;
     int root_x = 0, root_y = 0, x = 0, y = 0;
     unsigned int mask = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root_return, &child, &root_x, &root_y, &x, &y, &mask);
-    return TPoint{root_x, root_y};
+    return TPoint{root_x - layout_.origin.x, root_y - layout_.origin.y};
 }
 
 std::int32_t X11Platform::ShowCursor(bool show) {
