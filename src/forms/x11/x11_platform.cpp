@@ -82,12 +82,18 @@ X11Platform::X11Platform() {
     }
     current_platform = this;
     Fl::add_system_handler(SystemEvent, this);
+    if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) == 0) Fl::add_fd(wake_pipe_[0], FL_READ, WakeArrived, this);
     layout_ = ReadMonitors(display_, fl_screen);
 }
 
 X11Platform::~X11Platform() {
     for (Timer& timer : timers_) Fl::remove_timeout(TimerFired, &timer);
     Fl::remove_system_handler(SystemEvent);
+    if (wake_pipe_[0] >= 0) {
+        Fl::remove_fd(wake_pipe_[0]);
+        close(wake_pipe_[0]);
+        close(wake_pipe_[1]);
+    }
     if (signal_pipe_[0] >= 0) {
         Fl::remove_fd(signal_pipe_[0]);
         signal_write_fd = -1;
@@ -116,6 +122,12 @@ void X11Platform::SignalArrived(int fd, void* data) {
     // A message box runs a loop of its own until it is closed: close it, so that loop ends too.
     if (Fl_Window* modal = Fl::modal()) modal->hide();
     static_cast<X11Platform*>(data)->RequestEnd();
+}
+
+void X11Platform::WakeArrived(int fd, void*) {
+    char buffer[16];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
 }
 
 void X11Platform::RequestEnd() {
@@ -252,6 +264,12 @@ void X11Platform::TimerFired(void* data) {
         msg.message = wm::Timer;
         msg.wParam = timer->id;
         timer->platform->Post(msg);
+        // Without this the tick would wait for FLTK's next timeout, and ticks would come in
+        // pairs, 25 ms late and 2 ms apart.
+        const char byte = 1;
+        if (timer->platform->wake_pipe_[1] >= 0) {
+            [[maybe_unused]] const auto written = write(timer->platform->wake_pipe_[1], &byte, 1);
+        }
     }
     Fl::repeat_timeout(timer->seconds, TimerFired, data);
 }

@@ -102,6 +102,7 @@ private:
     static void TimerFired(void* data);
     static int SystemEvent(void* event, void* data);
     static void SignalArrived(int fd, void* data);
+    static void WakeArrived(int fd, void* data);
     bool TimerPending(const Timer& timer) const;
     void ApplyCursor();
 
@@ -120,6 +121,9 @@ private:
     TPoint last_pointer_{-1, -1};
     bool cursor_hiding_ = true;
     int signal_pipe_[2] = {-1, -1};
+    // FLTK runs the timeouts that are due at the start of a wait and then waits for the next
+    // one even when a timeout has posted a message: a byte here ends that wait at once.
+    int wake_pipe_[2] = {-1, -1};
 
     friend class X11Window;
 };
