@@ -175,18 +175,21 @@ int X11Platform::SystemEvent(void* event, void* data) {
     auto* self = static_cast<X11Platform*>(data);
     const XEvent* xevent = static_cast<const XEvent*>(event);
     if (xevent->type == KeyPress || xevent->type == KeyRelease) {
-        // While a window holds the keyboard grab, keys belong to the window they arrive at:
-        // the grabbing one, or another of ours over another monitor (a cover). FLTK would hand
-        // them to the focus widget of yet another window (the dialog's memo under the saver).
-        const bool grabbed = std::any_of(self->own_windows_.begin(), self->own_windows_.end(),
-                                         [](const auto& entry) { return entry.second->Grabbed(); });
-        for (auto& [handle, window] : self->own_windows_) {
-            if (!grabbed || window->XWindow() != xevent->xkey.window) continue;
+        // While a window holds the keyboard grab every key is its own, whichever of our
+        // windows the server reports it at (a cover on another monitor, the window under the
+        // pointer). FLTK would hand it to the focus widget of another window (the dialog's
+        // memo under the saver).
+        const auto grabbing = std::find_if(self->own_windows_.begin(), self->own_windows_.end(),
+                                           [](const auto& entry) { return entry.second->Grabbed(); });
+        const bool ours = std::any_of(self->own_windows_.begin(), self->own_windows_.end(), [&](const auto& entry) {
+            return entry.second->XWindow() == xevent->xkey.window;
+        });
+        if (grabbing != self->own_windows_.end() && ours) {
             XKeyEvent key = xevent->xkey;
             // FLTK's key numbers are the X key symbols.
             const KeyMessage message = TranslateKey(static_cast<int>(XLookupKeysym(&key, 0)),
                                                     xevent->type == KeyPress, (key.state & Mod1Mask) != 0);
-            window->Post(message.message, message.virtual_key, 1);
+            grabbing->second->Post(message.message, message.virtual_key, 1);
             return 1;
         }
     }
