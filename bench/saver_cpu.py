@@ -4,7 +4,8 @@ Xvfb, over 20 seconds at 1024x768, at 1920x1080, and on two monitors of 1920x108
 (the X server there being the Xephyr that shows them and the Xvfb that holds it). Figures for
 comparison only.
 
-Usage: bench/saver_cpu.py [path/to/morl.scr]   (default: the windows-cross build)"""
+Usage: bench/saver_cpu.py [path/to/morl.scr]   (default: the windows-cross build)
+       bench/saver_cpu.py --native [path/to/morl]   the native Linux saver (native_saver_cpu.py)"""
 import os
 import sys
 import time
@@ -43,6 +44,9 @@ def measure(scr, monitors):
 
 
 def main():
+    if sys.argv[1:2] == ["--native"]:
+        import native_saver_cpu
+        return native_saver_cpu.main(sys.argv[2:])
     scr = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "windows-cross" / "src" / "morl" / "morl.scr"
     if not scr.exists():
         print(f"{scr} is missing: build the windows-cross preset first", file=sys.stderr)

@@ -21,11 +21,13 @@ import sys
 import time
 from pathlib import Path
 
+import wine_harness
 from wine_harness import Screenshot, kill  # noqa: F401  (the same xwd reader and process ending serve both)
 
 ROOT = Path(__file__).resolve().parents[2]
 STATE = Path(os.environ.get("MORL_X11_DIR", ROOT / "build" / "x11"))
 DISPLAY_FILE = STATE / "display"
+MONITORS_FILE = STATE / "monitors-display"
 DEFAULT_SIZE = (1024, 768)
 RUN_LIMIT = 300  # seconds for any one program run through the harness
 
@@ -72,6 +74,45 @@ def ensure_display(size=DEFAULT_SIZE):
         if xvfb.poll() is None:
             xvfb.kill()
     raise RuntimeError("could not start Xvfb")
+
+
+def monitors_display(monitors):
+    """A display of several monitors side by side from the left, the first the primary, as
+    (display, [server pids]): Xvfb alone cannot present them, so an Xephyr with one screen per
+    monitor joined by Xinerama, without RANDR, inside an Xvfb that holds them all (as the Wine
+    harness makes it). Stop it with stop_monitors_display."""
+    stop_monitors_display()
+    STATE.mkdir(parents=True, exist_ok=True)
+    numbers = wine_harness._free_display_numbers()
+    for number in numbers:
+        host_size = (sum(w for w, _ in monitors), max(h for _, h in monitors))
+        host = wine_harness._start_server(["Xvfb", f":{number}", "-screen", "0", f"{host_size[0]}x{host_size[1]}x24",
+                                           "-nolisten", "tcp", "-ac"], number)
+        if host is None:
+            continue
+        nested = next(numbers, None)
+        command = ["Xephyr", f":{nested}"]
+        left = 0
+        for width, height in monitors:
+            command += ["-screen", f"{width}x{height}+{left}+0"]
+            left += width
+        command += ["+xinerama", "-extension", "RANDR", "-nolisten", "tcp", "-ac"]
+        server = wine_harness._start_server(command, nested, env=dict(os.environ, DISPLAY=f":{number}")) if nested else None
+        if server is not None:
+            MONITORS_FILE.write_text(f":{nested} {server.pid} {host.pid}\n")
+            return f":{nested}", [server.pid, host.pid]
+        wine_harness._stop(host.pid)
+    raise RuntimeError("could not start the X servers of a display of several monitors")
+
+
+def stop_monitors_display():
+    try:
+        pids = [int(pid) for pid in MONITORS_FILE.read_text().split()[1:]]
+    except (OSError, ValueError):
+        pids = []
+    for pid in pids:
+        wine_harness._stop(pid)
+    MONITORS_FILE.unlink(missing_ok=True)
 
 
 def stop_display():
@@ -129,6 +170,7 @@ def main(argv):
         return 0
     if len(argv) >= 2 and argv[1] == "teardown":
         stop_display()
+        stop_monitors_display()
         return 0
     if len(argv) >= 3 and argv[1] == "run":
         process = subprocess.Popen(argv[2:], env=environment(), start_new_session=True)

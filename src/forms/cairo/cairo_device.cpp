@@ -39,13 +39,24 @@ void CairoDevice::SelectFont(cairo_t* cr, const TFont& font) const {
 }
 
 cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
-    const bool fresh = copied_bitmap_ == &bitmap && copied_version_ == bitmap.ContentVersion() && bitmap_image_ &&
-                       cairo_image_surface_get_width(bitmap_image_) == bitmap.Width() &&
-                       cairo_image_surface_get_height(bitmap_image_) == bitmap.Height();
+    const bool same_size = bitmap_image_ && cairo_image_surface_get_width(bitmap_image_) == bitmap.Width() &&
+                           cairo_image_surface_get_height(bitmap_image_) == bitmap.Height();
+    const bool fresh = same_size && copied_bitmap_ == &bitmap && copied_version_ == bitmap.ContentVersion();
     if (fresh) return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
 
-    DropBitmapCopies();
-    bitmap_image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height());
+    // New pixels of the same size go into the copies already made: making them anew would
+    // clear a new image and create a new pixmap on the server for every frame.
+    if (same_size) {
+        cairo_surface_flush(bitmap_image_);
+    } else {
+        DropBitmapCopies();
+        // On a window the image may live in memory shared with the X server, so that sending
+        // it there copies nothing on our side.
+        bitmap_image_ =
+            cairo_surface_get_type(target_) == CAIRO_SURFACE_TYPE_IMAGE
+                ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height())
+                : cairo_surface_create_similar_image(target_, CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height());
+    }
     const std::int32_t stride = cairo_image_surface_get_stride(bitmap_image_);
     unsigned char* data = cairo_image_surface_get_data(bitmap_image_);
     for (std::int32_t row = 0; row < bitmap.Height(); ++row) {
@@ -60,7 +71,9 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
     cairo_surface_mark_dirty(bitmap_image_);
 
     if (cairo_surface_get_type(target_) != CAIRO_SURFACE_TYPE_IMAGE) {
-        bitmap_remote_ = cairo_surface_create_similar(target_, CAIRO_CONTENT_COLOR, bitmap.Width(), bitmap.Height());
+        if (!bitmap_remote_) {
+            bitmap_remote_ = cairo_surface_create_similar(target_, CAIRO_CONTENT_COLOR, bitmap.Width(), bitmap.Height());
+        }
         cairo_t* cr = cairo_create(bitmap_remote_);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, bitmap_image_, 0, 0);

@@ -86,13 +86,18 @@ X11Platform::X11Platform() {
     }
     current_platform = this;
     Fl::add_system_handler(SystemEvent, this);
-    screen_width_ = DisplayWidth(display_, fl_screen);
-    screen_height_ = DisplayHeight(display_, fl_screen);
+    if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) == 0) Fl::add_fd(wake_pipe_[0], FL_READ, WakeArrived, this);
+    layout_ = ReadMonitors(display_, fl_screen);
 }
 
 X11Platform::~X11Platform() {
     for (Timer& timer : timers_) Fl::remove_timeout(TimerFired, &timer);
     Fl::remove_system_handler(SystemEvent);
+    if (wake_pipe_[0] >= 0) {
+        Fl::remove_fd(wake_pipe_[0]);
+        close(wake_pipe_[0]);
+        close(wake_pipe_[1]);
+    }
     if (signal_pipe_[0] >= 0) {
         Fl::remove_fd(signal_pipe_[0]);
         signal_write_fd = -1;
@@ -123,14 +128,19 @@ void X11Platform::SignalArrived(int fd, void* data) {
     static_cast<X11Platform*>(data)->RequestEnd();
 }
 
+void X11Platform::WakeArrived(int fd, void*) {
+    char buffer[16];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
 void X11Platform::RequestEnd() {
     ending_ = true;
     quit_ = true;
 }
 
 void X11Platform::SetScreenSize(std::int32_t width, std::int32_t height) {
-    screen_width_ = width;
-    screen_height_ = height;
+    layout_.monitors = {TMonitor{TRect{0, 0, width, height}, true}};
 }
 
 void X11Platform::RegisterWindow(WindowHandle handle, TForm& form, X11Window* own) {
@@ -169,15 +179,21 @@ int X11Platform::SystemEvent(void* event, void* data) {
     auto* self = static_cast<X11Platform*>(data);
     const XEvent* xevent = static_cast<const XEvent*>(event);
     if (xevent->type == KeyPress || xevent->type == KeyRelease) {
-        // While a window holds the keyboard grab its keys are its own: FLTK would hand them
-        // to the focus widget of another window (the dialog's memo under the saver).
-        for (auto& [handle, window] : self->own_windows_) {
-            if (!window->Grabbed() || window->XWindow() != xevent->xkey.window) continue;
+        // While a window holds the keyboard grab every key is its own, whichever of our
+        // windows the server reports it at (a cover on another monitor, the window under the
+        // pointer). FLTK would hand it to the focus widget of another window (the dialog's
+        // memo under the saver).
+        const auto grabbing = std::find_if(self->own_windows_.begin(), self->own_windows_.end(),
+                                           [](const auto& entry) { return entry.second->Grabbed(); });
+        const bool ours = std::any_of(self->own_windows_.begin(), self->own_windows_.end(), [&](const auto& entry) {
+            return entry.second->XWindow() == xevent->xkey.window;
+        });
+        if (grabbing != self->own_windows_.end() && ours) {
             XKeyEvent key = xevent->xkey;
             // FLTK's key numbers are the X key symbols.
             const KeyMessage message = TranslateKey(static_cast<int>(XLookupKeysym(&key, 0)),
                                                     xevent->type == KeyPress, (key.state & Mod1Mask) != 0);
-            window->Post(message.message, message.virtual_key, 1);
+            grabbing->second->Post(message.message, message.virtual_key, 1);
             return 1;
         }
     }
@@ -255,6 +271,12 @@ void X11Platform::TimerFired(void* data) {
         msg.message = wm::Timer;
         msg.wParam = timer->id;
         timer->platform->Post(msg);
+        // Without this the tick would wait for FLTK's next timeout, and ticks would come in
+        // pairs, 25 ms late and 2 ms apart.
+        const char byte = 1;
+        if (timer->platform->wake_pipe_[1] >= 0) {
+            [[maybe_unused]] const auto written = write(timer->platform->wake_pipe_[1], &byte, 1);
+        }
     }
     Fl::repeat_timeout(timer->seconds, TimerFired, data);
 }
@@ -313,16 +335,16 @@ void X11Platform::Dispatch(const TMsg& msg) {
 
 void X11Platform::PostQuit() { quit_ = true; }
 
-std::int32_t X11Platform::ScreenWidth() const { return screen_width_; }
+std::int32_t X11Platform::ScreenWidth() const { return layout_.monitors.front().Width(); }
 
-std::int32_t X11Platform::ScreenHeight() const { return screen_height_; }
+std::int32_t X11Platform::ScreenHeight() const { return layout_.monitors.front().Height(); }
 
 TPoint X11Platform::GetCursorPos() const {
     Window root_return, child;
     int root_x = 0, root_y = 0, x = 0, y = 0;
     unsigned int mask = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root_return, &child, &root_x, &root_y, &x, &y, &mask);
-    return TPoint{root_x, root_y};
+    return TPoint{root_x - layout_.origin.x, root_y - layout_.origin.y};
 }
 
 std::int32_t X11Platform::ShowCursor(bool show) {

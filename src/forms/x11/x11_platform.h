@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/platform.h"
+#include "forms/x11/x11_monitors.h"
 
 namespace morl {
 
@@ -42,9 +43,11 @@ public:
     // The next form window created draws into this existing window instead of making one of
     // its own (the daemon's window, or the root window).
     void AttachNextFormTo(Window window) { attach_next_to_ = window; }
-    // The screen the saver sees: by default the X screen; a hack mode makes it the size of
-    // the window it draws into.
+    // The screen the saver sees: by default the primary monitor; a hack mode makes it the size
+    // of the window it draws into, as the one monitor there is.
     void SetScreenSize(std::int32_t width, std::int32_t height);
+    // The primary monitor's corner on the root window: the framework's (0, 0).
+    TPoint Origin() const { return layout_.origin; }
     // Whether hiding the cursor takes effect: not in windows that belong to someone else.
     void SetCursorHiding(bool enabled) { cursor_hiding_ = enabled; }
     bool CursorHidden() const { return cursor_hiding_ && cursor_counter_ < 0; }
@@ -70,6 +73,7 @@ public:
     std::int32_t ScreenWidth() const override;
     std::int32_t ScreenHeight() const override;
     std::int32_t PixelsPerInch() const override { return 96; }
+    std::vector<TMonitor> Monitors() const override { return layout_.monitors; }
     TPoint GetCursorPos() const override;
     std::int32_t ShowCursor(bool show) override;
     TColor ColorToRGB(TColor color) const override;
@@ -104,6 +108,7 @@ private:
     static void TimerFired(void* data);
     static int SystemEvent(void* event, void* data);
     static void SignalArrived(int fd, void* data);
+    static void WakeArrived(int fd, void* data);
     bool TimerPending(const Timer& timer) const;
     void ApplyCursor();
 
@@ -118,12 +123,15 @@ private:
     std::map<WindowHandle, TMediaPlayer*> players_;
     WindowHandle next_player_handle_ = 0x60000000u;  // apart from windows and X resource ids
     Window attach_next_to_ = 0;
-    std::int32_t screen_width_ = 0;
-    std::int32_t screen_height_ = 0;
+    // Read once, as the saver reads the screen's size once.
+    X11MonitorLayout layout_;
     std::int32_t cursor_counter_ = 0;
     TPoint last_pointer_{-1, -1};
     bool cursor_hiding_ = true;
     int signal_pipe_[2] = {-1, -1};
+    // FLTK runs the timeouts that are due at the start of a wait and then waits for the next
+    // one even when a timeout has posted a message: a byte here ends that wait at once.
+    int wake_pipe_[2] = {-1, -1};
 
     friend class X11Window;
 };

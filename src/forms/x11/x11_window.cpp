@@ -116,7 +116,8 @@ void X11Window::Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t
     msg.message = message;
     msg.wParam = wparam;
     msg.lParam = lparam;
-    msg.pt = TPoint{Fl::event_x_root(), Fl::event_y_root()};
+    const TPoint origin = platform_.Origin();
+    msg.pt = TPoint{Fl::event_x_root() - origin.x, Fl::event_y_root() - origin.y};
     platform_.Post(msg);
 }
 
@@ -146,14 +147,18 @@ void X11Window::Flush() {
 }
 
 void X11Window::Show(TWindowState state) {
-    const bool covers_screen = state == TWindowState::wsMaximized && form_.BorderStyle == TBorderStyle::bsNone;
-    if (covers_screen) {
-        // A saver over everything: no window manager may move, decorate or stack it.
+    const bool borderless = form_.BorderStyle == TBorderStyle::bsNone;
+    const bool covers_screen = state == TWindowState::wsMaximized && borderless;
+    // The saver, or a cover over another monitor: above everything, and no window manager
+    // may move, decorate or stack it.
+    if (covers_screen || (borderless && form_.FormStyle == TFormStyle::fsStayOnTop)) {
         widget_.border(0);
         widget_.set_override();
-        widget_.resize(0, 0, platform_.ScreenWidth(), platform_.ScreenHeight());
-    } else if (state == TWindowState::wsMaximized) {
-        widget_.resize(0, 0, platform_.ScreenWidth(), platform_.ScreenHeight());
+    }
+    // Maximised means the primary monitor, the screen the framework reports.
+    const TPoint origin = platform_.Origin();
+    if (state == TWindowState::wsMaximized) {
+        widget_.resize(origin.x, origin.y, platform_.ScreenWidth(), platform_.ScreenHeight());
     }
     widget_.show();
     UpdateSurface();
@@ -216,7 +221,8 @@ void X11Window::SetCaption(const std::string& caption) {
 }
 
 void X11Window::SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width, std::int32_t client_height) {
-    widget_.resize(left, top, client_width, client_height);
+    const TPoint origin = platform_.Origin();
+    widget_.resize(left + origin.x, top + origin.y, client_width, client_height);
     UpdateSurface();
 }
 

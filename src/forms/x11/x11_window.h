@@ -31,8 +31,9 @@ private:
 };
 
 // A form's window on the X server, drawn with the shared cairo device on an Xlib surface. A
-// borderless maximised form (the saver) covers the whole X screen as an override-redirect
-// window with the keyboard and the pointer grabbed.
+// borderless maximised form (the saver) covers the primary monitor as an override-redirect
+// window with the keyboard and the pointer grabbed; a borderless top-most form (a cover) is
+// override-redirect at its bounds. Positions are the framework's: from the primary's corner.
 class X11Window : public NativeWindow {
 public:
     X11Window(X11Platform& platform, TForm& form);
