@@ -16,8 +16,8 @@ README = Path(__file__).resolve().parents[2] / "morl.txt"
 DIALOG_TITLE = "Morl Saver v1.1b"
 WIDTH, HEIGHT = harness.DEFAULT_SIZE
 
-# The colours the plasma is made of.
-PALETTE = {(2 * k, 15 * k // 8, 13 * k // 8) for k in range(128)}
+# The colours the plasma is made of, and the test that a region shows it (not just black).
+from plasma_check import PALETTE, shows_plasma  # noqa: E402,F401
 
 
 def wait_until(condition, limit, step=0.1):
@@ -56,9 +56,7 @@ class WineCase(unittest.TestCase):
         return subprocess.run(["wine", HELPER, *args], env=self.env, capture_output=True, text=True, timeout=30)
 
     def plasma_on_screen(self):
-        shot = harness.Screenshot(self.env)
-        samples = [(x, y) for x in range(7, WIDTH, 61) for y in range(5, HEIGHT, 53)]
-        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
+        return shows_plasma(harness.Screenshot(self.env), 0, 0, WIDTH, HEIGHT)
 
     def cursor(self):
         return self.helper("cursor").stdout.strip()

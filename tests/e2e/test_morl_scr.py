@@ -6,7 +6,7 @@ import time
 from pathlib import Path
 
 import wine_harness as harness
-from e2e_case import DIALOG_TITLE, HEIGHT, HELPER, PALETTE, SCR, WIDTH, WineCase, wait_until
+from e2e_case import DIALOG_TITLE, HEIGHT, HELPER, PALETTE, SCR, WIDTH, WineCase, shows_plasma, wait_until
 
 
 class MorlScr(WineCase):
@@ -100,9 +100,7 @@ class MorlScr(WineCase):
         preview = self.start("/p", handle)
 
         def host_shows_plasma():
-            shot = harness.Screenshot(self.env)
-            inside = [(x, y) for x in range(103, 250, 13) for y in range(103, 210, 11)]
-            return sum(shot.pixel(x, y) in PALETTE for x, y in inside) > 0.8 * len(inside)
+            return shows_plasma(harness.Screenshot(self.env), 100, 100, 250, 210)
 
         self.assertTrue(wait_until(host_shows_plasma, 10), "no plasma in the host window")
         self.assertEqual(host.stdout.readline().strip(), "hidden")
@@ -120,9 +118,7 @@ class MorlScr(WineCase):
             preview = self.start("/p", handle)
 
             def corner_shows_plasma():
-                shot = harness.Screenshot(self.env)
-                inside = [(x, y) for x in range(3, 190, 17) for y in range(3, 190, 17)]
-                return sum(shot.pixel(x, y) in PALETTE for x, y in inside) > 0.8 * len(inside)
+                return shows_plasma(harness.Screenshot(self.env), 0, 0, 190, 190)
 
             self.assertTrue(wait_until(corner_shows_plasma, 10), f"no plasma in the {width}x{height} host")
             self.assertEqual(host.stdout.readline().strip(), "hidden")

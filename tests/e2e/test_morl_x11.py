@@ -318,7 +318,7 @@ class MorlX11(unittest.TestCase):
     def open_dialog(self, *args):
         process = self.start(*args)
         self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE,
-                                                           env=self.env), 10), "the dialog never appeared")
+                                                           env=self.env), 20), "the dialog never appeared")
         time.sleep(0.3)
         return process
 

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import pulse_harness as pulse
 import x11_harness as harness
-from test_morl_x11 import PALETTE, wait_until
+from test_morl_x11 import shows_plasma, wait_until
 
 MORL = os.environ.get("MORL_X11", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
@@ -69,9 +69,7 @@ class MorlMusicX11(unittest.TestCase):
         return ini
 
     def plasma_in(self, left, top, right, bottom):
-        shot = harness.Screenshot(self.env)
-        samples = [(x, y) for x in range(left + 3, right, 29) for y in range(top + 3, bottom, 23)]
-        return sum(shot.pixel(x, y) in PALETTE for x, y in samples) > 0.8 * len(samples)
+        return shows_plasma(harness.Screenshot(self.env), left, top, right, bottom)
 
     def wait_for_saver(self, region=(0, 0, WIDTH, HEIGHT)):
         """The time by which the saver had certainly not yet shown: the start of the last look
