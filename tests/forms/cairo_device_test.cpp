@@ -69,6 +69,28 @@ TEST_P(CairoDeviceOn, ABitmapIsDrawnWithItsPixelsAsTheyAreAtEachDraw) {
     EXPECT_EQ(PixelAt(3, 2), 0x0080FFu);
 }
 
+TEST_P(CairoDeviceOn, EveryPixelOfARowKeepsItsOwnColour) {
+    TBitmap bitmap;
+    bitmap.SetSize(7, 2);  // one group of four pixels and three more in each row
+    for (std::int32_t y = 0; y < 2; ++y) {
+        for (std::int32_t x = 0; x < 7; ++x) {
+            std::uint8_t* pixel = bitmap.ScanLine(y) + 3 * x;
+            pixel[0] = static_cast<std::uint8_t>(0x10 + x + 8 * y);  // blue
+            pixel[1] = static_cast<std::uint8_t>(0x80 + x + 8 * y);  // green
+            pixel[2] = static_cast<std::uint8_t>(0xF0 - x - 8 * y);  // red
+        }
+    }
+    device.Draw(1, 3, bitmap);
+    for (std::int32_t y = 0; y < 2; ++y) {
+        for (std::int32_t x = 0; x < 7; ++x) {
+            const std::uint32_t expected = (static_cast<std::uint32_t>(0xF0 - x - 8 * y) << 16) |
+                                           (static_cast<std::uint32_t>(0x80 + x + 8 * y) << 8) |
+                                           static_cast<std::uint32_t>(0x10 + x + 8 * y);
+            EXPECT_EQ(PixelAt(1 + x, 3 + y), expected) << x << "," << y;
+        }
+    }
+}
+
 TEST_P(CairoDeviceOn, ABitmapInThePlaceOfAFreedOneIsNotTakenForIt) {
     alignas(TBitmap) unsigned char storage[sizeof(TBitmap)];
     auto* bitmap = new (storage) TBitmap;
