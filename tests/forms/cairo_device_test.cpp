@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <new>
+#include <vector>
 
 #include "forms/bitmap.h"
 #include "forms/cairo/cairo_device.h"
@@ -67,6 +69,28 @@ TEST_P(CairoDeviceOn, ABitmapIsDrawnWithItsPixelsAsTheyAreAtEachDraw) {
     EXPECT_EQ(PixelAt(3, 2), 0x0080FFu);
 }
 
+TEST_P(CairoDeviceOn, EveryPixelOfARowKeepsItsOwnColour) {
+    TBitmap bitmap;
+    bitmap.SetSize(7, 2);  // one group of four pixels and three more in each row
+    for (std::int32_t y = 0; y < 2; ++y) {
+        for (std::int32_t x = 0; x < 7; ++x) {
+            std::uint8_t* pixel = bitmap.ScanLine(y) + 3 * x;
+            pixel[0] = static_cast<std::uint8_t>(0x10 + x + 8 * y);  // blue
+            pixel[1] = static_cast<std::uint8_t>(0x80 + x + 8 * y);  // green
+            pixel[2] = static_cast<std::uint8_t>(0xF0 - x - 8 * y);  // red
+        }
+    }
+    device.Draw(1, 3, bitmap);
+    for (std::int32_t y = 0; y < 2; ++y) {
+        for (std::int32_t x = 0; x < 7; ++x) {
+            const std::uint32_t expected = (static_cast<std::uint32_t>(0xF0 - x - 8 * y) << 16) |
+                                           (static_cast<std::uint32_t>(0x80 + x + 8 * y) << 8) |
+                                           static_cast<std::uint32_t>(0x10 + x + 8 * y);
+            EXPECT_EQ(PixelAt(1 + x, 3 + y), expected) << x << "," << y;
+        }
+    }
+}
+
 TEST_P(CairoDeviceOn, ABitmapInThePlaceOfAFreedOneIsNotTakenForIt) {
     alignas(TBitmap) unsigned char storage[sizeof(TBitmap)];
     auto* bitmap = new (storage) TBitmap;
@@ -83,6 +107,91 @@ TEST_P(CairoDeviceOn, ABitmapInThePlaceOfAFreedOneIsNotTakenForIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageAndOther, CairoDeviceOn, ::testing::Values(false, true));
+
+}  // namespace
+}  // namespace morl
+
+namespace morl {
+namespace {
+
+// An outline as cairo strokes it straight onto the target, with smoothing off: what the
+// device's drawing through a reused mask must give, pixel for pixel.
+void StrokeOutline(cairo_surface_t* target, const TRect& rect, std::uint32_t rgb, std::int32_t pen_width) {
+    cairo_t* cr = cairo_create(target);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_save(cr);
+    cairo_translate(cr, (rect.Left + rect.Right) / 2.0, (rect.Top + rect.Bottom) / 2.0);
+    cairo_scale(cr, (rect.Right - rect.Left) / 2.0 - 0.5, (rect.Bottom - rect.Top) / 2.0 - 0.5);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0);
+    cairo_set_line_width(cr, pen_width);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+}
+
+// The pixels of a surface as an image of the given size.
+std::vector<std::uint32_t> PixelsOf(cairo_surface_t* surface, std::int32_t width, std::int32_t height) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    std::vector<std::uint32_t> pixels;
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image) +
+                                                                 y * cairo_image_surface_get_stride(image));
+        for (std::int32_t x = 0; x < width; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(image);
+    return pixels;
+}
+
+// On an image; a window's outlines are checked against its server's own strokes in the X11
+// backend's tests.
+
+// Rings of many sizes around a fixed centre and around others, some running off every edge,
+// each drawn twice (the second time from what the first left behind), in two colours over a
+// frame that is not blank, with thin and thick pens.
+TEST(CairoDeviceOutlines, AnOutlineIsTheSamePixelsAsAStrokeOnTheTarget) {
+    constexpr std::int32_t width = 97;
+    constexpr std::int32_t height = 61;
+    auto target = [&] { return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height); };
+    cairo_surface_t* drawn = target();
+    cairo_surface_t* expected = target();
+    CairoDevice device{[](TColor color) { return color; }, 96};
+    device.SetTarget(drawn);
+    for (cairo_surface_t* surface : {drawn, expected}) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0.2, 0.4, 0.6);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    const TBrush clear{.Style = TBrushStyle::bsClear};
+    std::int32_t rings = 0;
+    for (std::int32_t pass = 0; pass < 2; ++pass) {
+        for (const TPoint centre : {TPoint{48, 30}, TPoint{3, 57}, TPoint{90, 2}, TPoint{47, 31}}) {
+            for (std::int32_t r = 1; r < 70; r += 3) {
+                const std::int32_t pen_width = 1 + (r % 7 == 0 ? 2 : 0);
+                const TRect rect{centre.x - r, centre.y - r + (r % 4), centre.x + r, centre.y + r};
+                const std::uint32_t rgb = (r / 3 + pass) % 2 ? 0xF0E0C0 : 0x000000;
+                device.Ellipse(rect, TPen{.Color = rgb, .Width = pen_width}, clear);
+                StrokeOutline(expected, rect, rgb, pen_width);
+                ++rings;
+            }
+        }
+    }
+    EXPECT_GT(rings, 100);
+    const auto got = PixelsOf(drawn, width, height);
+    const auto want = PixelsOf(expected, width, height);
+    std::int32_t differing = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) differing += got[i] != want[i];
+    EXPECT_EQ(differing, 0);
+    device.SetTarget(nullptr);
+    cairo_surface_destroy(drawn);
+    cairo_surface_destroy(expected);
+}
 
 }  // namespace
 }  // namespace morl

@@ -6,6 +6,9 @@
 #include <FL/Enumerations.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
+#include <cairo-xlib.h>
+
+#include <cmath>
 
 #include <memory>
 #include <vector>
@@ -158,6 +161,72 @@ TEST_F(X11Backend, AnEllipseOutlineAndTextAreDrawnInTheirColours) {
         for (int x = 130; x < 170; ++x) ink += (*image)(x, y) == Rgb(0, 0, 255);
     }
     EXPECT_GT(ink, 40) << "the glyph's pixels";
+}
+
+// Rings of many sizes, some running off the window's edges, each drawn twice (the second time
+// from what the first left behind), with thin and thick pens: the very pixels the server gives
+// a stroke of the same circle straight onto the window.
+TEST_F(X11Backend, RingOutlinesAreThePixelsOfTheServersOwnStrokes) {
+    ShowAndSettle();
+    cairo_surface_t* window = cairo_xlib_surface_create(platform_.XDisplay(), XWindowOf(*form_), fl_visual->visual, 240, 160);
+    auto background = [&] {
+        cairo_t* cr = cairo_create(window);
+        cairo_set_source_rgb(cr, 0.2, 0.4, 0.6);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(window);
+    };
+    struct Ring {
+        TRect rect;
+        TColor color;
+        std::int32_t pen_width;
+    };
+    std::vector<Ring> rings;
+    for (std::int32_t pass = 0; pass < 2; ++pass) {
+        for (const TPoint centre : {TPoint{120, 80}, TPoint{5, 150}, TPoint{230, 3}}) {
+            for (std::int32_t r = 1; r < 180; r += 4) {
+                rings.push_back(Ring{TRect{centre.x - r, centre.y - r, centre.x + r, centre.y + r},
+                                     (r / 4 + pass) % 2 ? RgbColor(240, 224, 192) : RgbColor(0, 0, 0), r % 7 == 0 ? 3 : 1});
+            }
+        }
+    }
+    background();
+    form_->Canvas.Brush.Style = TBrushStyle::bsClear;
+    for (const Ring& ring : rings) {
+        form_->Canvas.Pen.Color = ring.color;
+        form_->Canvas.Pen.Width = ring.pen_width;
+        form_->Canvas.Ellipse(ring.rect.Left, ring.rect.Top, ring.rect.Right, ring.rect.Bottom);
+    }
+    const auto drawn = ReadBack();
+
+    background();
+    for (const Ring& ring : rings) {
+        cairo_t* cr = cairo_create(window);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_save(cr);
+        cairo_translate(cr, (ring.rect.Left + ring.rect.Right) / 2.0, (ring.rect.Top + ring.rect.Bottom) / 2.0);
+        cairo_scale(cr, (ring.rect.Right - ring.rect.Left) / 2.0 - 0.5, (ring.rect.Bottom - ring.rect.Top) / 2.0 - 0.5);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_set_source_rgb(cr, RedOf(ring.color) / 255.0, GreenOf(ring.color) / 255.0, BlueOf(ring.color) / 255.0);
+        cairo_set_line_width(cr, ring.pen_width);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(window);
+    const auto expected = ReadBack();
+    cairo_surface_destroy(window);
+
+    int differing = 0;
+    int ink = 0;
+    for (int y = 0; y < 160; ++y) {
+        for (int x = 0; x < 240; ++x) {
+            differing += (*drawn)(x, y) != (*expected)(x, y);
+            ink += (*expected)(x, y) == Rgb(240, 224, 192);
+        }
+    }
+    EXPECT_GT(ink, 1000) << "the rings are there to compare ";
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(X11Backend, PointerMovesAndKeysArriveAsWindowsMessages) {

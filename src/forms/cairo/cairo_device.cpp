@@ -1,7 +1,9 @@
 #include "forms/cairo/cairo_device.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace morl {
 
@@ -11,11 +13,17 @@ std::int32_t FontPixelHeight(const TFont& font, std::int32_t pixels_per_inch) {
     return static_cast<std::int32_t>((std::abs(product) + 36) / 72);
 }
 
-CairoDevice::~CairoDevice() { DropBitmapCopies(); }
+CairoDevice::~CairoDevice() {
+    DropBitmapCopies();
+    DropOutlineMasks();
+}
 
 void CairoDevice::SetTarget(cairo_surface_t* target) {
-    // A copy on the old target's server is no use on another one.
-    if (target != target_) DropBitmapCopies();
+    // A copy or a mask on the old target's server is no use on another one.
+    if (target != target_) {
+        DropBitmapCopies();
+        DropOutlineMasks();
+    }
     target_ = target;
 }
 
@@ -59,13 +67,32 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
     }
     const std::int32_t stride = cairo_image_surface_get_stride(bitmap_image_);
     unsigned char* data = cairo_image_surface_get_data(bitmap_image_);
+    const std::int32_t width = bitmap.Width();
     for (std::int32_t row = 0; row < bitmap.Height(); ++row) {
         const std::uint8_t* source = bitmap.ScanLine(row);
         auto* converted = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-        for (std::int32_t column = 0; column < bitmap.Width(); ++column) {
+        std::int32_t column = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Four pixels, blue, green, red each, are three little-endian words: cut apart and
+            // shifted into place they are cairo's 0x00RRGGBB.
+            for (; column + 4 <= width; column += 4) {
+                const std::uint8_t* group = source + 3 * column;
+                std::uint32_t first;
+                std::uint32_t second;
+                std::uint32_t third;
+                std::memcpy(&first, group, 4);
+                std::memcpy(&second, group + 4, 4);
+                std::memcpy(&third, group + 8, 4);
+                converted[column] = first & 0xFFFFFFu;
+                converted[column + 1] = (first >> 24) | ((second & 0xFFFFu) << 8);
+                converted[column + 2] = (second >> 16) | ((third & 0xFFu) << 16);
+                converted[column + 3] = third >> 8;
+            }
+        }
+        for (; column < width; ++column) {
             const std::uint8_t* pixel = source + 3 * column;
             converted[column] = (static_cast<std::uint32_t>(pixel[2]) << 16) |
-                             (static_cast<std::uint32_t>(pixel[1]) << 8) | pixel[0];
+                                (static_cast<std::uint32_t>(pixel[1]) << 8) | pixel[0];
         }
     }
     cairo_surface_mark_dirty(bitmap_image_);
@@ -96,11 +123,9 @@ void CairoDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
     cairo_destroy(cr);
 }
 
-void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
+void CairoDevice::StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const {
     const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
     const double radius_y = (rect.Bottom - rect.Top) / 2.0 - 0.5;
-    if (!target_ || radius_x <= 0 || radius_y <= 0) return;
-    cairo_t* cr = cairo_create(target_);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_save(cr);
     cairo_translate(cr, (rect.Left + rect.Right) / 2.0, (rect.Top + rect.Bottom) / 2.0);
@@ -114,6 +139,114 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
     SetSourceColor(cr, pen.Color);
     cairo_set_line_width(cr, std::max(pen.Width, 1));
     cairo_stroke(cr);
+}
+
+void CairoDevice::DropOutlineMasks() {
+    for (const OutlineMaskEntry& entry : outline_masks_) cairo_surface_destroy(entry.mask);
+    outline_masks_.clear();
+}
+
+namespace {
+
+// Boxes, in strips of rows, that hold every pixel of a circle's outline drawn with the given
+// pen, with a margin of two pixels for the rounding of the rasterised stroke: painting the
+// mask only there leaves the server the band of the ring instead of its whole square.
+std::vector<TRect> CircleBands(const TRect& rect, std::int32_t pen_width, std::int32_t left, std::int32_t top,
+                              std::int32_t right, std::int32_t bottom) {
+    constexpr std::int32_t strip = 32;
+    const double cx = (rect.Left + rect.Right) / 2.0;
+    const double cy = (rect.Top + rect.Bottom) / 2.0;
+    const double radius = (rect.Right - rect.Left) / 2.0 - 0.5;
+    const double outer = radius + pen_width / 2.0 + 2;
+    const double inner = radius - pen_width / 2.0 - 2;
+    std::vector<TRect> bands;
+    for (std::int32_t y0 = top; y0 < bottom; y0 += strip) {
+        const std::int32_t y1 = std::min(y0 + strip, bottom);
+        const double near = (y0 <= cy && cy <= y1) ? 0.0 : std::min(std::abs(y0 - cy), std::abs(y1 - cy));
+        const double far = std::max(std::abs(y0 - cy), std::abs(y1 - cy));
+        if (near >= outer) continue;
+        const double outer_half = std::sqrt(outer * outer - near * near);
+        const auto left_edge = std::max(left, static_cast<std::int32_t>(std::floor(cx - outer_half)));
+        const auto right_edge = std::min(right, static_cast<std::int32_t>(std::ceil(cx + outer_half)));
+        if (left_edge >= right_edge) continue;
+        if (inner <= 0 || far >= inner) {
+            bands.push_back(TRect{left_edge, y0, right_edge, y1});
+            continue;
+        }
+        const double inner_half = std::sqrt(inner * inner - far * far);
+        const auto hole_left = std::max(left_edge, static_cast<std::int32_t>(std::ceil(cx - inner_half)));
+        const auto hole_right = std::min(right_edge, static_cast<std::int32_t>(std::floor(cx + inner_half)));
+        if (hole_left >= hole_right) {
+            bands.push_back(TRect{left_edge, y0, right_edge, y1});
+        } else {
+            if (hole_left > left_edge) bands.push_back(TRect{left_edge, y0, hole_left, y1});
+            if (right_edge > hole_right) bands.push_back(TRect{hole_right, y0, right_edge, y1});
+        }
+    }
+    return bands;
+}
+
+}  // namespace
+
+const CairoDevice::OutlineMaskEntry* CairoDevice::OutlineMask(const TRect& rect, std::int32_t pen_width) {
+    for (const OutlineMaskEntry& entry : outline_masks_) {
+        if (entry.rect == rect && entry.pen_width == pen_width) return &entry;
+    }
+    // The mask starts at the target's edge at the latest, so that moving the outline onto the
+    // mask subtracts a whole number no larger than any of its coordinates: exact in floating
+    // point and in cairo's fixed point, so the outline is cut into the same pixels as on the
+    // target itself.
+    const std::int32_t left = std::max(0, rect.Left - pen_width);
+    const std::int32_t top = std::max(0, rect.Top - pen_width);
+    const std::int32_t width = rect.Right + pen_width - left;
+    const std::int32_t height = rect.Bottom + pen_width - top;
+    if (width <= 0 || height <= 0) return nullptr;
+    cairo_surface_t* mask = make_mask_ ? make_mask_(width, height) : nullptr;
+    if (!mask) {
+        mask = cairo_surface_get_type(target_) == CAIRO_SURFACE_TYPE_IMAGE
+                   ? cairo_image_surface_create(CAIRO_FORMAT_A1, width, height)
+                   : cairo_surface_create_similar(target_, CAIRO_CONTENT_ALPHA, width, height);
+    }
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return nullptr;
+    }
+    cairo_surface_set_device_offset(mask, -left, -top);
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    StrokeEllipse(cr, rect, TPen{.Color = clWhite, .Width = pen_width}, TBrush{.Style = TBrushStyle::bsClear});
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    cairo_surface_set_device_offset(mask, 0, 0);
+    // Every ring the saver draws fits many times over; a caller with ever new ellipses
+    // starts the cache afresh now and then.
+    if (outline_masks_.size() >= 64) DropOutlineMasks();
+    const bool circle = rect.Right - rect.Left == rect.Bottom - rect.Top;
+    outline_masks_.push_back(OutlineMaskEntry{rect, pen_width, left, top, mask,
+                                              circle ? CircleBands(rect, pen_width, left, top, left + width, top + height)
+                                                     : std::vector<TRect>{}});
+    return &outline_masks_.back();
+}
+
+void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
+    const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
+    const double radius_y = (rect.Bottom - rect.Top) / 2.0 - 0.5;
+    if (!target_ || radius_x <= 0 || radius_y <= 0) return;
+    cairo_t* cr = cairo_create(target_);
+    const OutlineMaskEntry* outline =
+        brush.Style == TBrushStyle::bsSolid ? nullptr : OutlineMask(rect, std::max(pen.Width, 1));
+    if (outline) {
+        for (const TRect& band : outline->bands) {
+            cairo_rectangle(cr, band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);
+        }
+        if (!outline->bands.empty()) cairo_clip(cr);
+        SetSourceColor(cr, pen.Color);
+        cairo_mask_surface(cr, outline->mask, outline->left, outline->top);
+    } else {
+        StrokeEllipse(cr, rect, pen, brush);
+    }
     cairo_destroy(cr);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "forms/canvas.h"
 
@@ -16,6 +17,9 @@ class CairoDevice : public CanvasDevice {
 public:
     // Turns the framework's colours (system colours included) into plain RGB.
     using ColorResolver = std::function<TColor(TColor)>;
+    // Makes a one-bit mask of the given size on the target's side (a bitmap on an X server),
+    // or returns nullptr for the device's own choice.
+    using MaskFactory = std::function<cairo_surface_t*(std::int32_t width, std::int32_t height)>;
 
     CairoDevice(ColorResolver resolve_color, std::int32_t pixels_per_inch)
         : resolve_color_(std::move(resolve_color)), pixels_per_inch_(pixels_per_inch) {}
@@ -26,6 +30,7 @@ public:
     // The surface to draw on, owned by the caller; nullptr draws nothing.
     void SetTarget(cairo_surface_t* target);
     cairo_surface_t* Target() const { return target_; }
+    void SetMaskFactory(MaskFactory factory) { make_mask_ = std::move(factory); }
 
     void Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) override;
     void Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) override;
@@ -37,11 +42,24 @@ public:
                   const TBrush& brush) override;
 
 private:
+    struct OutlineMaskEntry {
+        TRect rect;
+        std::int32_t pen_width;
+        std::int32_t left, top;  // where the mask's corner lies on the target
+        cairo_surface_t* mask;
+        std::vector<TRect> bands;  // boxes that hold all its pixels; none: the whole mask
+    };
     // The bitmap as a surface to paint from: its pixels in cairo's 32-bit layout and, when
     // the target lives on a server, a copy there, so every tile of a frame is a server-side
     // copy. Both are refreshed only when the bitmap's content has changed.
     cairo_surface_t* BitmapSource(const TBitmap& bitmap);
     void DropBitmapCopies();
+    // An outline-only ellipse, drawn once into a one-bit mask that covers it at the very place
+    // it is drawn, and then painted through that mask: the saver draws the same few rings
+    // every frame, and stroking a large circle anew is most of the cost of a frame.
+    const OutlineMaskEntry* OutlineMask(const TRect& rect, std::int32_t pen_width);
+    void DropOutlineMasks();
+    void StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const;
     void DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                   const TBrush& brush);
     void SetSourceColor(cairo_t* cr, TColor color) const;
@@ -55,6 +73,9 @@ private:
     std::uint64_t copied_version_ = 0;
     cairo_surface_t* bitmap_image_ = nullptr;   // the pixels, converted
     cairo_surface_t* bitmap_remote_ = nullptr;  // the converted pixels on the target's server
+
+    MaskFactory make_mask_;
+    std::vector<OutlineMaskEntry> outline_masks_;
 };
 
 // Character height in pixels of a font: its own pixel height, or its size in points at the

@@ -99,6 +99,7 @@ X11Window::X11Window(X11Platform& platform, TForm& form)
       widget_(*this, 1, 1),
       device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()) {
     widget_.callback(CloseRequested, this);
+    device_.SetMaskFactory([this](std::int32_t width, std::int32_t height) { return CreateBitmap(width, height); });
     platform_.RegisterWindow(handle_, form_, this);
 }
 
@@ -134,6 +135,35 @@ void X11Window::UpdateSurface() {
                cairo_xlib_surface_get_height(surface_) != widget_.h()) {
         cairo_xlib_surface_set_size(surface_, widget_.w(), widget_.h());
     }
+}
+
+namespace {
+struct OwnedPixmap {
+    Display* display;
+    Pixmap pixmap;
+};
+
+void FreeOwnedPixmap(void* data) {
+    auto* owned = static_cast<OwnedPixmap*>(data);
+    XFreePixmap(owned->display, owned->pixmap);
+    delete owned;
+}
+
+const cairo_user_data_key_t owned_pixmap_key{};
+}  // namespace
+
+cairo_surface_t* X11Window::CreateBitmap(std::int32_t width, std::int32_t height) {
+    // X counts a pixmap's sides in 16 bits; a larger mask is left to cairo.
+    if (!surface_ || width > 32767 || height > 32767) return nullptr;
+    // A one-bit pixmap on the server: an eighth of the memory of cairo's own alpha masks, and
+    // the server cuts an outline into it as it would into the window.
+    Display* display = platform_.XDisplay();
+    const Pixmap pixmap = XCreatePixmap(display, cairo_xlib_surface_get_drawable(surface_), width, height, 1);
+    cairo_surface_t* bitmap =
+        cairo_xlib_surface_create_for_bitmap(display, pixmap, cairo_xlib_surface_get_screen(surface_), width, height);
+    // The pixmap goes with the surface, after the surface has let go of it.
+    cairo_surface_set_user_data(bitmap, &owned_pixmap_key, new OwnedPixmap{display, pixmap}, FreeOwnedPixmap);
+    return bitmap;
 }
 
 void X11Window::Paint() {

@@ -68,6 +68,8 @@ private:
     // The surface exists once the X window does; it follows the window's size.
     void UpdateSurface();
     void DropSurface();
+    // A one-bit mask on the window's server, for the drawing device.
+    cairo_surface_t* CreateBitmap(std::int32_t width, std::int32_t height);
     void Grab();
     void Ungrab();
 
