@@ -44,7 +44,7 @@ void OffscreenPlatform::RegisterWindow(OffscreenWindow& window) { windows_[windo
 void OffscreenPlatform::UnregisterWindow(OffscreenWindow& window) {
     windows_.erase(window.Handle());
     std::erase_if(timers_, [&](const Timer& timer) { return timer.window == window.Handle(); });
-    std::erase_if(queue_, [&](const TMsg& msg) { return msg.hwnd == window.Handle(); });
+    queue_.DropWindow(window.Handle());
 }
 
 OffscreenWindow* OffscreenPlatform::FindWindow(WindowHandle handle) const {
@@ -56,7 +56,7 @@ void OffscreenPlatform::Post(const TMsg& msg) {
     TMsg stamped = msg;
     stamped.time = static_cast<std::uint32_t>(clock_ms_);
     if (stamped.pt == TPoint{}) stamped.pt = cursor_;
-    queue_.push_back(stamped);
+    queue_.Push(stamped);
 }
 
 void OffscreenPlatform::PostMouse(WindowHandle window, std::uint32_t message, std::int32_t x, std::int32_t y) {
@@ -82,10 +82,7 @@ void OffscreenPlatform::PostKey(WindowHandle window, std::uint32_t message, std:
 
 void OffscreenPlatform::PostPaint(WindowHandle window) {
     // One paint message per window at most, as the system merges invalid regions.
-    const bool pending = std::any_of(queue_.begin(), queue_.end(), [&](const TMsg& msg) {
-        return msg.hwnd == window && msg.message == wm::Paint;
-    });
-    if (pending) return;
+    if (queue_.Waiting(window, wm::Paint)) return;
     TMsg msg;
     msg.hwnd = window;
     msg.message = wm::Paint;
@@ -99,9 +96,7 @@ void OffscreenPlatform::StartTimer(WindowHandle window, std::uint32_t id, std::u
 
 void OffscreenPlatform::StopTimer(WindowHandle window, std::uint32_t id) {
     std::erase_if(timers_, [&](const Timer& timer) { return timer.window == window && timer.id == id; });
-    std::erase_if(queue_, [&](const TMsg& msg) {
-        return msg.hwnd == window && msg.message == wm::Timer && msg.wParam == id;
-    });
+    queue_.Drop(window, wm::Timer, id);
 }
 
 bool OffscreenPlatform::TimerRunning(WindowHandle window, std::uint32_t id) const {
@@ -110,9 +105,7 @@ bool OffscreenPlatform::TimerRunning(WindowHandle window, std::uint32_t id) cons
 }
 
 bool OffscreenPlatform::TimerPending(const Timer& timer) const {
-    return std::any_of(queue_.begin(), queue_.end(), [&](const TMsg& msg) {
-        return msg.hwnd == timer.window && msg.message == wm::Timer && msg.wParam == timer.id;
-    });
+    return queue_.Waiting(timer.window, wm::Timer, timer.id);
 }
 
 void OffscreenPlatform::AdvanceClock(std::uint32_t milliseconds) {
@@ -134,7 +127,7 @@ void OffscreenPlatform::AdvanceClock(std::uint32_t milliseconds) {
 
 bool OffscreenPlatform::WaitMessage(TMsg& msg) {
     if (quit_) return false;
-    if (queue_.empty() && !timers_.empty()) {
+    if (queue_.Empty() && !timers_.empty()) {
         // Nothing else can happen before the next timer comes due: move the clock there.
         const auto next = std::min_element(timers_.begin(), timers_.end(),
                                            [](const Timer& a, const Timer& b) { return a.due_ms < b.due_ms; });
@@ -145,10 +138,7 @@ bool OffscreenPlatform::WaitMessage(TMsg& msg) {
 }
 
 bool OffscreenPlatform::TakeWaitingMessage(TMsg& msg) {
-    if (quit_ || queue_.empty()) return false;
-    msg = queue_.front();
-    queue_.pop_front();
-    return true;
+    return !quit_ && queue_.Take(msg);
 }
 
 void OffscreenPlatform::Dispatch(const TMsg& msg) {

@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "forms/message_queue.h"
 #include "forms/offscreen/drawing_trace.h"
 #include "forms/offscreen/scripted_mci.h"
 #include "forms/platform.h"
@@ -105,7 +105,7 @@ private:
     std::vector<TMonitor> monitors_;
     TPoint cursor_;
     std::int32_t cursor_counter_ = 0;
-    std::deque<TMsg> queue_;
+    MessageQueue queue_;
     bool quit_ = false;
     std::uint64_t clock_ms_ = 0;
     std::vector<Timer> timers_;

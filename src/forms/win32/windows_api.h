@@ -15,8 +15,9 @@
 
 namespace morl {
 
-// Texts are UTF-8 inside the program; the system takes and gives UTF-16.
-std::wstring Widen(const std::string& text);
+// Texts are UTF-8 inside the program; the system takes and gives UTF-16. Widen also reads
+// bytes of another code page (CP_ACP: the system's ANSI code page).
+std::wstring Widen(const std::string& text, unsigned code_page = CP_UTF8);
 std::string Narrow(const std::wstring& text);
 
 }  // namespace morl

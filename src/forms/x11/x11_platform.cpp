@@ -151,15 +151,8 @@ void X11Platform::RegisterWindow(WindowHandle handle, TForm& form, X11Window* ow
 void X11Platform::UnregisterWindow(WindowHandle handle) {
     forms_.erase(handle);
     own_windows_.erase(handle);
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (it->window == handle) {
-            Fl::remove_timeout(TimerFired, &*it);
-            it = timers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    std::erase_if(queue_, [&](const TMsg& msg) { return msg.hwnd == handle; });
+    RemoveTimers([&](const Timer& timer) { return timer.window == handle; });
+    queue_.DropWindow(handle);
 }
 
 void X11Platform::RegisterForeign(ForeignWindow& window) { foreign_[window.Id()] = &window; }
@@ -227,7 +220,7 @@ void X11Platform::Post(const TMsg& msg) {
     stamped.time = static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
-    queue_.push_back(stamped);
+    queue_.Push(stamped);
 }
 
 bool X11Platform::PointerMovedTo(TPoint root_position) {
@@ -243,23 +236,23 @@ void X11Platform::StartTimer(WindowHandle window, std::uint32_t id, std::uint32_
 }
 
 void X11Platform::StopTimer(WindowHandle window, std::uint32_t id) {
+    RemoveTimers([&](const Timer& timer) { return timer.window == window && timer.id == id; });
+    queue_.Drop(window, wm::Timer, id);
+}
+
+void X11Platform::RemoveTimers(const std::function<bool(const Timer&)>& which) {
     for (auto it = timers_.begin(); it != timers_.end();) {
-        if (it->window == window && it->id == id) {
+        if (which(*it)) {
             Fl::remove_timeout(TimerFired, &*it);
             it = timers_.erase(it);
         } else {
             ++it;
         }
     }
-    std::erase_if(queue_, [&](const TMsg& msg) {
-        return msg.hwnd == window && msg.message == wm::Timer && msg.wParam == id;
-    });
 }
 
 bool X11Platform::TimerPending(const Timer& timer) const {
-    return std::any_of(queue_.begin(), queue_.end(), [&](const TMsg& msg) {
-        return msg.hwnd == timer.window && msg.message == wm::Timer && msg.wParam == timer.id;
-    });
+    return queue_.Waiting(timer.window, wm::Timer, timer.id);
 }
 
 void X11Platform::TimerFired(void* data) {
@@ -290,7 +283,7 @@ void X11Platform::FlushDrawing() {
 }
 
 bool X11Platform::WaitMessage(TMsg& msg) {
-    while (!quit_ && queue_.empty()) {
+    while (!quit_ && queue_.Empty()) {
         FlushDrawing();
         // With a time limit, FLTK waits on the display even while it has no window of its
         // own (a foreign window's events, a signal); without one it would return at once.
@@ -301,11 +294,8 @@ bool X11Platform::WaitMessage(TMsg& msg) {
 
 bool X11Platform::TakeWaitingMessage(TMsg& msg) {
     if (quit_) return false;
-    if (queue_.empty()) Fl::check();
-    if (quit_ || queue_.empty()) return false;
-    msg = queue_.front();
-    queue_.pop_front();
-    return true;
+    if (queue_.Empty()) Fl::check();
+    return !quit_ && queue_.Take(msg);
 }
 
 void X11Platform::Pause(std::uint32_t milliseconds) {
@@ -416,7 +406,7 @@ WindowHandle X11Platform::RegisterPlayer(TMediaPlayer& player) {
 
 void X11Platform::UnregisterPlayer(WindowHandle handle) {
     players_.erase(handle);
-    std::erase_if(queue_, [&](const TMsg& msg) { return msg.hwnd == handle; });
+    queue_.DropWindow(handle);
 }
 
 std::unique_ptr<MciDevice> X11Platform::CreateMciDevice(TMediaPlayer& player) {

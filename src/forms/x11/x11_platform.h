@@ -2,13 +2,13 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "forms/message_queue.h"
 #include "forms/platform.h"
 #include "forms/x11/x11_monitors.h"
 
@@ -110,10 +110,12 @@ private:
     static void SignalArrived(int fd, void* data);
     static void WakeArrived(int fd, void* data);
     bool TimerPending(const Timer& timer) const;
+    // Stops and forgets the timers that match.
+    void RemoveTimers(const std::function<bool(const Timer&)>& which);
     void ApplyCursor();
 
     Display* display_ = nullptr;
-    std::deque<TMsg> queue_;
+    MessageQueue queue_;
     bool quit_ = false;
     bool ending_ = false;
     std::list<Timer> timers_;
