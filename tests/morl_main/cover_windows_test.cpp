@@ -26,13 +26,6 @@ protected:
         for (const TRect& rect : others) monitors.push_back(TMonitor{rect, false});
         platform->SetMonitors(monitors);
     }
-    std::vector<DrawCall> TracedTick() {
-        platform->trace.calls.clear();
-        platform->trace.enabled = true;
-        Tick();
-        platform->trace.enabled = false;
-        return platform->trace.calls;
-    }
     static std::vector<DrawCall> On(WindowHandle window, const std::vector<DrawCall>& calls) {
         std::vector<DrawCall> selected;
         for (const auto& call : calls) {

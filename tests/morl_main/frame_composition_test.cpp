@@ -15,13 +15,6 @@ using testing::SaverFixture;
 
 class FrameComposition : public SaverFixture {
 protected:
-    std::vector<DrawCall> TracedTick() {
-        platform->trace.calls.clear();
-        platform->trace.enabled = true;
-        Tick();
-        platform->trace.enabled = false;
-        return platform->trace.calls;
-    }
     static std::vector<DrawCall> OfKind(const std::vector<DrawCall>& calls, DrawCall::Kind kind) {
         std::vector<DrawCall> selected;
         for (const auto& call : calls) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/application.h"
 #include "forms/offscreen/offscreen_platform.h"
@@ -44,6 +45,14 @@ protected:
     void Tick() {
         platform->AdvanceClock(25);
         application->ProcessMessages();
+    }
+    // One tick, and every drawing call it made, in order.
+    std::vector<DrawCall> TracedTick() {
+        platform->trace.calls.clear();
+        platform->trace.enabled = true;
+        Tick();
+        platform->trace.enabled = false;
+        return platform->trace.calls;
     }
     void TearDown() override {
         application.reset();

@@ -69,6 +69,17 @@ protected:
     std::optional<testing::ScopedEnv> config_env;
 };
 
+// A run that morl-render refuses: exit code 2, nothing on standard output, one line of complaint.
+RenderRun ExpectRefused(const std::vector<std::string>& args) {
+    const RenderRun run = Render(args);
+    std::string joined;
+    for (const auto& arg : args) joined += arg + " ";
+    EXPECT_EQ(run.exit_code, 2) << joined;
+    EXPECT_TRUE(run.out.empty()) << joined;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << joined << ": " << run.err;
+    return run;
+}
+
 TEST_F(MorlRender, BadArgumentsGiveOneLineAndExitCode2) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -93,12 +104,7 @@ TEST_F(MorlRender, BadArgumentsGiveOneLineAndExitCode2) {
         {"--screen", "640x480", "--plasma", "-", "--png", "-"},
     };
     for (const auto& args : cases) {
-        const RenderRun run = Render(args);
-        std::string joined;
-        for (const auto& arg : args) joined += arg + " ";
-        EXPECT_EQ(run.exit_code, 2) << joined;
-        EXPECT_TRUE(run.out.empty()) << joined;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << joined << ": " << run.err;
+        const RenderRun run = ExpectRefused(args);
         EXPECT_EQ(run.err.rfind("morl-render: ", 0), 0u) << run.err;
     }
 }
@@ -269,14 +275,7 @@ TEST_F(MorlRender, MonitorsMustBeGeometriesBesideTheScreen) {
         {"--dialog", "x.png", "--monitor", "10x10+1024+0"},
         {"--monitor", "10x10+640+0"},
     };
-    for (const auto& args : cases) {
-        const RenderRun run = Render(args);
-        std::string joined;
-        for (const auto& arg : args) joined += arg + " ";
-        EXPECT_EQ(run.exit_code, 2) << joined;
-        EXPECT_TRUE(run.out.empty()) << joined;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << joined << ": " << run.err;
-    }
+    for (const auto& args : cases) ExpectRefused(args);
     // Touching edges are no overlap; offsets may be negative.
     EXPECT_EQ(Render({"--screen", "640x480", "--monitor", "320x240+640+0", "--monitor", "320x240-320-240"}).exit_code, 0);
 }
