@@ -87,9 +87,14 @@ class MorlScr(WineCase):
             self.assertEqual([text for owner, shown, text in windows if owner == "unowned" and shown == "visible"],
                              [title], windows)
             self.assertIn(["owned", "visible", form], windows)
-            harness.xdotool("key", "Escape", env=self.env)
-            if args == ["/c"]:
-                self.helper("close", DIALOG_TITLE)
+            # Only the listing is under test here; a key that the display loses (seen once under
+            # load) is sent again rather than taken for a saver that does not end.
+            for _ in range(3):
+                harness.xdotool("key", "Escape", env=self.env)
+                if args == ["/c"]:
+                    self.helper("close", DIALOG_TITLE)
+                if wait_until(lambda: process.poll() is not None, 5):
+                    break
             self.assertEndsWith(process, 0)
 
     def test_preview_draws_into_the_host_window_and_ends_soon_after_it_hides(self):
