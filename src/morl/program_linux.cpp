@@ -54,8 +54,8 @@ public:
             platform_->EndOnSignals();
             // The music through the desktop's sound server; silent, with one line on standard
             // error, where there is no sound output or no SoundFont.
-            platform_->mci_factory = [](X11Platform::PostNotify post_notify) {
-                return std::make_unique<FluidMciDevice>(std::move(post_notify));
+            platform_->media_factory = [](const MediaNotifier& post_notify) {
+                return std::make_unique<FluidMciDevice>(post_notify);
             };
         }
         return *platform_;

@@ -16,7 +16,7 @@
 #include "forms/application.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/x11/key_messages.h"
-#include "forms/x11/silent_mci_device.h"
+#include "forms/silent_mci_device.h"
 #include "forms/x11/x11_memo.h"
 #include "forms/x11/x11_platform.h"
 #include "forms/x11/x11_window.h"
@@ -307,9 +307,9 @@ TEST_F(X11Backend, TimerTicksArriveAsTimerMessagesUntilStopped) {
 }
 
 TEST_F(X11Backend, ADevicesNotificationsReachItsPlayerThroughTheLoopAndEndWithIt) {
-    X11Platform::PostNotify post;
-    platform_.mci_factory = [&post](X11Platform::PostNotify post_notify) {
-        post = std::move(post_notify);
+    std::function<void(std::uint32_t)> post;
+    platform_.media_factory = [&post](const MediaNotifier& notify) {
+        post = notify;
         return std::make_unique<SilentMciDevice>();
     };
     std::vector<TMPNotifyValues> heard;
@@ -330,7 +330,7 @@ TEST_F(X11Backend, ADevicesNotificationsReachItsPlayerThroughTheLoopAndEndWithIt
     TMsg msg;
     while (platform_.TakeWaitingMessage(msg)) platform_.Dispatch(msg);
     EXPECT_EQ(heard.size(), 2u);
-    platform_.mci_factory = nullptr;
+    platform_.media_factory = nullptr;
 }
 
 TEST_F(X11Backend, TheMemoGivesBackTheTextItWasGiven) {

@@ -6,10 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "forms/message_queue.h"
 #include "forms/offscreen/drawing_trace.h"
 #include "forms/offscreen/scripted_mci.h"
-#include "forms/platform.h"
+#include "forms/queued_platform.h"
 
 namespace morl {
 
@@ -19,7 +18,7 @@ class OffscreenMemo;
 // A windowing system without a display. Whoever drives it (a test, morl-render) sets the
 // screen and the cursor, posts input, and moves a virtual clock that makes the timers tick;
 // windows draw into cairo image surfaces that can be read back or exported.
-class OffscreenPlatform : public Platform {
+class OffscreenPlatform : public QueuedPlatform {
 public:
     struct ErrorBox {
         std::string caption;
@@ -33,14 +32,12 @@ public:
     // The monitors of the virtual screen; until set, the screen is the one primary monitor.
     void SetMonitors(std::vector<TMonitor> monitors) { monitors_ = std::move(monitors); }
     std::int32_t CursorCounter() const { return cursor_counter_; }
-    void Post(const TMsg& msg);
     // Posts a mouse or key message to a window; mouse messages also move the cursor there.
     void PostMouse(WindowHandle window, std::uint32_t message, std::int32_t x, std::int32_t y);
     void PostKey(WindowHandle window, std::uint32_t message, std::uintptr_t key);
     // Moves the virtual clock on and posts a tick for every timer that came due.
     void AdvanceClock(std::uint32_t milliseconds);
     std::uint64_t Clock() const { return clock_ms_; }
-    bool TimerRunning(WindowHandle window, std::uint32_t id) const;
     OffscreenWindow* FindWindow(WindowHandle handle) const;
 
     DrawingTrace trace;
@@ -61,10 +58,6 @@ public:
 
     // Platform.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
-    bool WaitMessage(TMsg& msg) override;
-    bool TakeWaitingMessage(TMsg& msg) override;
-    void Dispatch(const TMsg& msg) override;
-    void PostQuit() override { quit_ = true; }
     std::int32_t ScreenWidth() const override { return screen_width_; }
     std::int32_t ScreenHeight() const override { return screen_height_; }
     std::int32_t PixelsPerInch() const override { return 96; }
@@ -75,9 +68,6 @@ public:
     std::int32_t ShowCursor(bool show) override { return cursor_counter_ += show ? 1 : -1; }
     TColor ColorToRGB(TColor color) const override;
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
-    std::unique_ptr<MciDevice> CreateMciDevice(TMediaPlayer& player) override;
-    void RegisterMciDevice(WindowHandle handle, ScriptedMciDevice& device) { mci_devices_[handle] = &device; }
-    void UnregisterMciDevice(WindowHandle handle) { mci_devices_.erase(handle); }
 
     // For the windows.
     WindowHandle NewHandle() { return next_handle_++; }
@@ -85,33 +75,27 @@ public:
     void Activate(OffscreenWindow& window);
     void RegisterMemo(OffscreenMemo& memo);
     void UnregisterMemo(OffscreenMemo& memo);
-    void RegisterWindow(OffscreenWindow& window);
-    void UnregisterWindow(OffscreenWindow& window);
-    void StartTimer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms);
-    void StopTimer(WindowHandle window, std::uint32_t id);
-    void PostPaint(WindowHandle window);
+
+protected:
+    // QueuedPlatform: a virtual clock that only the driver, or a wait with a timer running,
+    // moves on.
+    std::uint64_t NowMs() const override { return clock_ms_; }
+    bool WaitForEvents(std::optional<std::uint64_t> until_ms) override;
+    TPoint MessagePoint() const override { return cursor_; }
+    void DispatchToForm(TForm& form, const TMsg& msg) override;
+    void DispatchOther(const TMsg& msg) override;
+    std::unique_ptr<MciDevice> CreateMediaDevice(const MediaNotifier& notify) override;
+    WindowHandle NewPlayerHandle() override { return NewHandle(); }
 
 private:
-    struct Timer {
-        WindowHandle window;
-        std::uint32_t id;
-        std::uint32_t interval_ms;
-        std::uint64_t due_ms;
-    };
-    bool TimerPending(const Timer& timer) const;
 
     std::int32_t screen_width_;
     std::int32_t screen_height_;
     std::vector<TMonitor> monitors_;
     TPoint cursor_;
     std::int32_t cursor_counter_ = 0;
-    MessageQueue queue_;
-    bool quit_ = false;
     std::uint64_t clock_ms_ = 0;
-    std::vector<Timer> timers_;
-    std::map<WindowHandle, OffscreenWindow*> windows_;
     std::map<WindowHandle, OffscreenMemo*> memos_;
-    std::map<WindowHandle, ScriptedMciDevice*> mci_devices_;
     WindowHandle focused_ = 0;
     WindowHandle next_handle_ = 0x100;
 

@@ -14,11 +14,11 @@ OffscreenWindow::OffscreenWindow(OffscreenPlatform& platform, TForm& form, Windo
       handle_(handle),
       device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()),
       traced_(device_, platform.trace, handle) {
-    platform_.RegisterWindow(*this);
+    platform_.RegisterWindow(handle_, form_, this);
 }
 
 OffscreenWindow::~OffscreenWindow() {
-    platform_.UnregisterWindow(*this);
+    platform_.UnregisterWindow(handle_);
     device_.SetTarget(nullptr);
     if (surface_) cairo_surface_destroy(surface_);
 }

@@ -1,37 +1,26 @@
 #include "forms/offscreen/scripted_mci.h"
 
-#include "forms/offscreen/offscreen_platform.h"
 
 namespace morl {
 
-ScriptedMciDevice::ScriptedMciDevice(OffscreenPlatform& platform, TMediaPlayer& player)
-    : platform_(platform), player_(player), handle_(platform.NewHandle()) {
-    platform_.RegisterMciDevice(handle_, *this);
-}
+ScriptedMciDevice::ScriptedMciDevice(MciScript& script, MediaNotifier notify)
+    : script_(script), notify_(notify) {}
 
-ScriptedMciDevice::~ScriptedMciDevice() { platform_.UnregisterMciDevice(handle_); }
-
-void ScriptedMciDevice::Notify(std::uint32_t code) {
-    TMsg msg;
-    msg.hwnd = handle_;
-    msg.message = mci::NotifyMessage;
-    msg.wParam = code;
-    platform_.Post(msg);
-}
+void ScriptedMciDevice::Notify(std::uint32_t code) { notify_(code); }
 
 std::uint32_t ScriptedMciDevice::Open(const std::string& element) {
-    MciScript& script = platform_.mci;
+    MciScript& script = script_;
     script.Record("open " + element);
     if (script.open_result != 0) return script.open_result;
     script.open = true;
     script.mode = mci::ModeStop;
     script.position = 0;
-    script.notify_window = handle_;
+    script.notify_window = notify_.Player();
     return 0;
 }
 
 std::uint32_t ScriptedMciDevice::Close() {
-    MciScript& script = platform_.mci;
+    MciScript& script = script_;
     script.Record("close");
     if (script.play_pending_notify) Notify(mci::NotifyAborted);
     script.play_pending_notify = false;
@@ -40,23 +29,23 @@ std::uint32_t ScriptedMciDevice::Close() {
 }
 
 std::uint32_t ScriptedMciDevice::StatusMode(std::uint32_t& mode) {
-    platform_.mci.Record("status mode");
-    mode = platform_.mci.mode;
-    return platform_.mci.status_result;
+    script_.Record("status mode");
+    mode = script_.mode;
+    return script_.status_result;
 }
 
 std::uint32_t ScriptedMciDevice::StatusPosition(std::uint32_t& position) {
-    position = platform_.mci.position;
+    position = script_.position;
     return 0;
 }
 
 std::uint32_t ScriptedMciDevice::StatusLength(std::uint32_t& length) {
-    length = platform_.mci.length;
+    length = script_.length;
     return 0;
 }
 
 std::uint32_t ScriptedMciDevice::Play(bool notify) {
-    MciScript& script = platform_.mci;
+    MciScript& script = script_;
     script.Record(notify ? "play notify" : "play");
     if (script.play_result != 0) return script.play_result;
     if (script.play_pending_notify) Notify(mci::NotifySuperseded);
@@ -66,13 +55,13 @@ std::uint32_t ScriptedMciDevice::Play(bool notify) {
 }
 
 std::uint32_t ScriptedMciDevice::SeekToStart() {
-    platform_.mci.Record("seek start");
-    platform_.mci.position = 0;
+    script_.Record("seek start");
+    script_.position = 0;
     return 0;
 }
 
 std::uint32_t ScriptedMciDevice::Stop(bool notify) {
-    MciScript& script = platform_.mci;
+    MciScript& script = script_;
     script.Record(notify ? "stop notify" : "stop");
     if (script.play_pending_notify) Notify(mci::NotifyAborted);
     script.play_pending_notify = false;

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "forms/media_player.h"
+#include "forms/queued_platform.h"
 #include "forms/types.h"
 
 namespace morl {
-
-class OffscreenPlatform;
 
 // What the offscreen media device answers, and what it was asked: a test sets the results,
 // plays pieces to their end, and reads the log of commands.
@@ -38,8 +37,7 @@ struct MciScript {
 // notify is aborted by a stop and superseded by another play, as the system's are.
 class ScriptedMciDevice : public MciDevice {
 public:
-    ScriptedMciDevice(OffscreenPlatform& platform, TMediaPlayer& player);
-    ~ScriptedMciDevice() override;
+    ScriptedMciDevice(MciScript& script, MediaNotifier notify);
 
     std::uint32_t Open(const std::string& element) override;
     std::uint32_t Close() override;
@@ -51,14 +49,11 @@ public:
     std::uint32_t Stop(bool notify) override;
     std::string ErrorText(std::uint32_t code) override { return "MCI error " + std::to_string(code); }
 
-    TMediaPlayer& Player() const { return player_; }
-
 private:
     void Notify(std::uint32_t code);
 
-    OffscreenPlatform& platform_;
-    TMediaPlayer& player_;
-    WindowHandle handle_;
+    MciScript& script_;
+    MediaNotifier notify_;
 };
 
 }  // namespace morl

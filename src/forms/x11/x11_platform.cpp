@@ -21,7 +21,6 @@
 #include "forms/x11/font_aliases.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/x11/key_messages.h"
-#include "forms/x11/silent_mci_device.h"
 #include "forms/x11/foreign_form_window.h"
 #include "forms/x11/x11_window.h"
 #include "rtl/errors.h"
@@ -91,7 +90,6 @@ X11Platform::X11Platform() {
 }
 
 X11Platform::~X11Platform() {
-    for (Timer& timer : timers_) Fl::remove_timeout(TimerFired, &timer);
     Fl::remove_system_handler(SystemEvent);
     if (wake_pipe_[0] >= 0) {
         Fl::remove_fd(wake_pipe_[0]);
@@ -136,23 +134,18 @@ void X11Platform::WakeArrived(int fd, void*) {
 
 void X11Platform::RequestEnd() {
     ending_ = true;
-    quit_ = true;
+    PostQuit();
 }
 
 void X11Platform::SetScreenSize(std::int32_t width, std::int32_t height) {
     layout_.monitors = {TMonitor{TRect{0, 0, width, height}, true}};
 }
 
-void X11Platform::RegisterWindow(WindowHandle handle, TForm& form, X11Window* own) {
-    forms_[handle] = &form;
-    if (own) own_windows_[handle] = own;
-}
-
-void X11Platform::UnregisterWindow(WindowHandle handle) {
-    forms_.erase(handle);
-    own_windows_.erase(handle);
-    RemoveTimers([&](const Timer& timer) { return timer.window == handle; });
-    queue_.DropWindow(handle);
+template <typename Visit>
+void X11Platform::ForEachOwnWindow(Visit visit) const {
+    for (const auto& [handle, window] : Windows()) {
+        if (window.native) visit(*static_cast<X11Window*>(window.native));
+    }
 }
 
 void X11Platform::RegisterForeign(ForeignWindow& window) { foreign_[window.Id()] = &window; }
@@ -176,17 +169,18 @@ int X11Platform::SystemEvent(void* event, void* data) {
         // windows the server reports it at (a cover on another monitor, the window under the
         // pointer). FLTK would hand it to the focus widget of another window (the dialog's
         // memo under the saver).
-        const auto grabbing = std::find_if(self->own_windows_.begin(), self->own_windows_.end(),
-                                           [](const auto& entry) { return entry.second->Grabbed(); });
-        const bool ours = std::any_of(self->own_windows_.begin(), self->own_windows_.end(), [&](const auto& entry) {
-            return entry.second->XWindow() == xevent->xkey.window;
+        X11Window* grabbing = nullptr;
+        bool ours = false;
+        self->ForEachOwnWindow([&](X11Window& window) {
+            if (window.Grabbed()) grabbing = &window;
+            if (window.XWindow() == xevent->xkey.window) ours = true;
         });
-        if (grabbing != self->own_windows_.end() && ours) {
+        if (grabbing && ours) {
             XKeyEvent key = xevent->xkey;
             // FLTK's key numbers are the X key symbols.
             const KeyMessage message = TranslateKey(static_cast<int>(XLookupKeysym(&key, 0)),
                                                     xevent->type == KeyPress, (key.state & Mod1Mask) != 0);
-            grabbing->second->Post(message.message, message.virtual_key, 1);
+            grabbing->Post(message.message, message.virtual_key, 1);
             return 1;
         }
     }
@@ -215,12 +209,16 @@ std::unique_ptr<NativeWindow> X11Platform::CreateNativeWindow(TForm& form) {
     return std::make_unique<X11Window>(*this, form);
 }
 
-void X11Platform::Post(const TMsg& msg) {
-    TMsg stamped = msg;
-    stamped.time = static_cast<std::uint32_t>(
+std::uint64_t X11Platform::NowMs() const {
+    return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
-    queue_.Push(stamped);
+}
+
+void X11Platform::Wake() {
+    if (!waiting_ || wake_pipe_[1] < 0) return;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = write(wake_pipe_[1], &byte, 1);
 }
 
 bool X11Platform::PointerMovedTo(TPoint root_position) {
@@ -229,74 +227,27 @@ bool X11Platform::PointerMovedTo(TPoint root_position) {
     return true;
 }
 
-void X11Platform::StartTimer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms) {
-    StopTimer(window, id);
-    timers_.push_back(Timer{this, window, id, interval_ms / 1000.0});
-    Fl::add_timeout(timers_.back().seconds, TimerFired, &timers_.back());
-}
-
-void X11Platform::StopTimer(WindowHandle window, std::uint32_t id) {
-    RemoveTimers([&](const Timer& timer) { return timer.window == window && timer.id == id; });
-    queue_.Drop(window, wm::Timer, id);
-}
-
-void X11Platform::RemoveTimers(const std::function<bool(const Timer&)>& which) {
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (which(*it)) {
-            Fl::remove_timeout(TimerFired, &*it);
-            it = timers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-bool X11Platform::TimerPending(const Timer& timer) const {
-    return queue_.Waiting(timer.window, wm::Timer, timer.id);
-}
-
-void X11Platform::TimerFired(void* data) {
-    auto* timer = static_cast<Timer*>(data);
-    // Like the system's timers, a late timer posts one tick, not one per missed interval.
-    if (!timer->platform->TimerPending(*timer)) {
-        TMsg msg;
-        msg.hwnd = timer->window;
-        msg.message = wm::Timer;
-        msg.wParam = timer->id;
-        timer->platform->Post(msg);
-        // Without this the tick would wait for FLTK's next timeout, and ticks would come in
-        // pairs, 25 ms late and 2 ms apart.
-        const char byte = 1;
-        if (timer->platform->wake_pipe_[1] >= 0) {
-            [[maybe_unused]] const auto written = write(timer->platform->wake_pipe_[1], &byte, 1);
-        }
-    }
-    Fl::repeat_timeout(timer->seconds, TimerFired, data);
-}
-
 void X11Platform::FlushDrawing() {
-    for (auto& [handle, window] : own_windows_) window->Flush();
+    ForEachOwnWindow([](X11Window& window) { window.Flush(); });
     for (auto& [id, window] : foreign_) {
         if (cairo_surface_t* surface = window->Surface()) cairo_surface_flush(surface);
     }
     XFlush(display_);
 }
 
-bool X11Platform::WaitMessage(TMsg& msg) {
-    while (!quit_ && queue_.Empty()) {
-        FlushDrawing();
-        // With a time limit, FLTK waits on the display even while it has no window of its
-        // own (a foreign window's events, a signal); without one it would return at once.
-        Fl::wait(1e20);
-    }
-    return TakeWaitingMessage(msg);
+bool X11Platform::WaitForEvents(std::optional<std::uint64_t> until_ms) {
+    FlushDrawing();
+    const std::uint64_t now = NowMs();
+    // With a time limit, FLTK waits on the display even while it has no window of its own (a
+    // foreign window's events, a signal); without one it would return at once.
+    const double seconds = !until_ms ? 1e20 : *until_ms > now ? static_cast<double>(*until_ms - now) / 1000.0 : 0.0;
+    waiting_ = true;
+    Fl::wait(seconds);
+    waiting_ = false;
+    return true;
 }
 
-bool X11Platform::TakeWaitingMessage(TMsg& msg) {
-    if (quit_) return false;
-    if (queue_.Empty()) Fl::check();
-    return !quit_ && queue_.Take(msg);
-}
+void X11Platform::PollEvents() { Fl::check(); }
 
 void X11Platform::Pause(std::uint32_t milliseconds) {
     using Clock = std::chrono::steady_clock;
@@ -306,24 +257,17 @@ void X11Platform::Pause(std::uint32_t milliseconds) {
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) break;
         Fl::wait(left);
+        PostDueTimers();
     }
 }
 
-void X11Platform::Dispatch(const TMsg& msg) {
-    if (const auto player = players_.find(msg.hwnd); player != players_.end()) {
-        if (msg.message == mci::NotifyMessage) player->second->HandleNotify(static_cast<std::uint32_t>(msg.wParam));
-        return;
-    }
-    const auto found = forms_.find(msg.hwnd);
-    if (found == forms_.end()) return;
+void X11Platform::DispatchToForm(TForm& form, const TMsg& msg) {
     if (msg.message == SizeMessage) {
         if (on_target_resized) on_target_resized();
         return;
     }
-    found->second->WndProc(msg);
+    form.WndProc(msg);
 }
-
-void X11Platform::PostQuit() { quit_ = true; }
 
 std::int32_t X11Platform::ScreenWidth() const { return layout_.monitors.front().Width(); }
 
@@ -344,7 +288,8 @@ std::int32_t X11Platform::ShowCursor(bool show) {
 }
 
 void X11Platform::ApplyCursor() {
-    for (auto& [handle, window] : own_windows_) window->ApplyCursor(CursorHidden());
+    const bool hidden = CursorHidden();
+    ForEachOwnWindow([hidden](X11Window& window) { window.ApplyCursor(hidden); });
 }
 
 TColor X11Platform::ColorToRGB(TColor color) const { return WindowsDefaultColorToRGB(color); }
@@ -353,65 +298,6 @@ void X11Platform::ShowErrorBox(const std::string& caption, const std::string& te
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     fl_message_title(caption.c_str());
     fl_alert("%s", text.c_str());
-}
-
-namespace {
-
-// The device a player gets: its notifications reach the player through the message loop, and
-// the player's handle goes with the device. Notifications already queued, or sent while the
-// device closes, then find no player and are dropped.
-class NotifyingMciDevice : public MciDevice {
-public:
-    NotifyingMciDevice(X11Platform& platform, TMediaPlayer& player,
-                       const std::function<std::unique_ptr<MciDevice>(X11Platform::PostNotify)>& factory)
-        : platform_(platform), handle_(platform.RegisterPlayer(player)) {
-        device_ = factory([&platform, handle = handle_](std::uint32_t code) {
-            TMsg msg;
-            msg.hwnd = handle;
-            msg.message = mci::NotifyMessage;
-            msg.wParam = code;
-            platform.Post(msg);
-        });
-    }
-    ~NotifyingMciDevice() override {
-        device_.reset();
-        platform_.UnregisterPlayer(handle_);
-    }
-    NotifyingMciDevice(const NotifyingMciDevice&) = delete;
-    NotifyingMciDevice& operator=(const NotifyingMciDevice&) = delete;
-
-    std::uint32_t Open(const std::string& element) override { return device_->Open(element); }
-    std::uint32_t Close() override { return device_->Close(); }
-    std::uint32_t StatusMode(std::uint32_t& mode) override { return device_->StatusMode(mode); }
-    std::uint32_t StatusPosition(std::uint32_t& position) override { return device_->StatusPosition(position); }
-    std::uint32_t StatusLength(std::uint32_t& length) override { return device_->StatusLength(length); }
-    std::uint32_t Play(bool notify) override { return device_->Play(notify); }
-    std::uint32_t SeekToStart() override { return device_->SeekToStart(); }
-    std::uint32_t Stop(bool notify) override { return device_->Stop(notify); }
-    std::string ErrorText(std::uint32_t code) override { return device_->ErrorText(code); }
-
-private:
-    X11Platform& platform_;
-    WindowHandle handle_;
-    std::unique_ptr<MciDevice> device_;
-};
-
-}  // namespace
-
-WindowHandle X11Platform::RegisterPlayer(TMediaPlayer& player) {
-    const WindowHandle handle = next_player_handle_++;
-    players_[handle] = &player;
-    return handle;
-}
-
-void X11Platform::UnregisterPlayer(WindowHandle handle) {
-    players_.erase(handle);
-    queue_.DropWindow(handle);
-}
-
-std::unique_ptr<MciDevice> X11Platform::CreateMciDevice(TMediaPlayer& player) {
-    if (mci_factory) return std::make_unique<NotifyingMciDevice>(*this, player, mci_factory);
-    return std::make_unique<SilentMciDevice>();
 }
 
 }  // namespace morl

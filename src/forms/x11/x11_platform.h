@@ -3,13 +3,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "forms/message_queue.h"
-#include "forms/platform.h"
+#include "forms/queued_platform.h"
 #include "forms/x11/x11_monitors.h"
 
 namespace morl {
@@ -19,9 +18,9 @@ class ForeignWindow;
 
 // The Linux desktop: FLTK's windows, event loop and text box on an X server, drawn with the
 // shared cairo device. FLTK works by callbacks; this platform turns its events and timeouts
-// into the framework's message records in a queue of its own, and waits on FLTK's wait, so
+// into the framework's message records in the shared queue, and waits on FLTK's wait, so
 // the application's loop and its OnMessage filter work as they do everywhere else.
-class X11Platform : public Platform {
+class X11Platform : public QueuedPlatform {
 public:
     // Opens the display named by $DISPLAY; throws when there is none. Loads the program's
     // font aliases before anything can draw text.
@@ -53,12 +52,6 @@ public:
     bool CursorHidden() const { return cursor_hiding_ && cursor_counter_ < 0; }
     // Called (inside the message loop) when an attached foreign window changed its size.
     std::function<void()> on_target_resized;
-    // How media devices are made; silent until a backend for the music is plugged in here.
-    // post_notify(code) hands a device's notification to its player through the message
-    // loop; it may be called until the device is destroyed, from the UI thread only.
-    using PostNotify = std::function<void(std::uint32_t code)>;
-    std::function<std::unique_ptr<MciDevice>(PostNotify post_notify)> mci_factory;
-
     // Waits for events up to the given time, or until the platform is ending.
     void Pause(std::uint32_t milliseconds);
     // Makes everything drawn so far reach the server.
@@ -66,10 +59,6 @@ public:
 
     // Platform.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
-    bool WaitMessage(TMsg& msg) override;
-    bool TakeWaitingMessage(TMsg& msg) override;
-    void Dispatch(const TMsg& msg) override;
-    void PostQuit() override;
     std::int32_t ScreenWidth() const override;
     std::int32_t ScreenHeight() const override;
     std::int32_t PixelsPerInch() const override { return 96; }
@@ -78,52 +67,37 @@ public:
     std::int32_t ShowCursor(bool show) override;
     TColor ColorToRGB(TColor color) const override;
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
-    std::unique_ptr<MciDevice> CreateMciDevice(TMediaPlayer& player) override;
 
     // For the windows.
-    void Post(const TMsg& msg);
-    // A form's window; own is nullptr for a foreign window a form draws into.
-    void RegisterWindow(WindowHandle handle, TForm& form, X11Window* own);
-    void UnregisterWindow(WindowHandle handle);
     void RegisterForeign(ForeignWindow& window);
     void UnregisterForeign(ForeignWindow& window);
-    void StartTimer(WindowHandle window, std::uint32_t id, std::uint32_t interval_ms);
-    void StopTimer(WindowHandle window, std::uint32_t id);
     // True when the pointer is somewhere else than at the last move reported.
     bool PointerMovedTo(TPoint root_position);
     // X errors about a window that another client destroyed mark it gone instead of
     // ending or flooding the program.
     void WindowErrored(Window window);
-    // A media player's handle for its device's notifications; released with the device.
-    WindowHandle RegisterPlayer(TMediaPlayer& player);
-    void UnregisterPlayer(WindowHandle handle);
+
+protected:
+    // QueuedPlatform: the monotonic clock, FLTK's wait, and a pipe that ends it.
+    std::uint64_t NowMs() const override;
+    bool WaitForEvents(std::optional<std::uint64_t> until_ms) override;
+    void PollEvents() override;
+    void Wake() override;
+    void DispatchToForm(TForm& form, const TMsg& msg) override;
 
 private:
-    struct Timer {
-        X11Platform* platform;
-        WindowHandle window;
-        std::uint32_t id;
-        double seconds;
-    };
-    static void TimerFired(void* data);
     static int SystemEvent(void* event, void* data);
     static void SignalArrived(int fd, void* data);
     static void WakeArrived(int fd, void* data);
-    bool TimerPending(const Timer& timer) const;
-    // Stops and forgets the timers that match.
-    void RemoveTimers(const std::function<bool(const Timer&)>& which);
     void ApplyCursor();
+    // The windows of our own (not the foreign ones forms draw into).
+    template <typename Visit>
+    void ForEachOwnWindow(Visit visit) const;
 
     Display* display_ = nullptr;
-    MessageQueue queue_;
-    bool quit_ = false;
     bool ending_ = false;
-    std::list<Timer> timers_;
-    std::map<WindowHandle, TForm*> forms_;
-    std::map<WindowHandle, X11Window*> own_windows_;
+    bool waiting_ = false;
     std::map<Window, ForeignWindow*> foreign_;
-    std::map<WindowHandle, TMediaPlayer*> players_;
-    WindowHandle next_player_handle_ = 0x60000000u;  // apart from windows and X resource ids
     Window attach_next_to_ = 0;
     // Read once, as the saver reads the screen's size once.
     X11MonitorLayout layout_;
@@ -131,8 +105,8 @@ private:
     TPoint last_pointer_{-1, -1};
     bool cursor_hiding_ = true;
     int signal_pipe_[2] = {-1, -1};
-    // FLTK runs the timeouts that are due at the start of a wait and then waits for the next
-    // one even when a timeout has posted a message: a byte here ends that wait at once.
+    // A message posted while FLTK waits (from one of its handlers) must end that wait: a byte
+    // here does.
     int wake_pipe_[2] = {-1, -1};
 
     friend class X11Window;
