@@ -15,7 +15,6 @@
 
 #include "forms/application.h"
 #include "forms/x11/foreign_window.h"
-#include "forms/x11/key_messages.h"
 #include "forms/silent_mci_device.h"
 #include "forms/x11/x11_memo.h"
 #include "forms/x11/x11_platform.h"
@@ -23,28 +22,6 @@
 
 namespace morl {
 namespace {
-
-TEST(KeyMessages, AltAndF10AreSystemKeysAndTheRestOrdinary) {
-    struct Case {
-        int key;
-        bool alt;
-        std::uint32_t message;
-        std::uintptr_t virtual_key;
-    };
-    const Case cases[] = {
-        {'a', false, wm::KeyDown, 'A'},        {'7', false, wm::KeyDown, '7'},
-        {' ', false, wm::KeyDown, 0x20},       {FL_Escape, false, wm::KeyDown, 0x1B},
-        {FL_Enter, false, wm::KeyDown, 0x0D},  {FL_Shift_L, false, wm::KeyDown, 0x10},
-        {FL_F + 1, false, wm::KeyDown, 0x70},  {FL_F + 10, false, wm::SysKeyDown, 0x79},
-        {FL_Alt_L, false, wm::SysKeyDown, 0x12}, {'x', true, wm::SysKeyDown, 'X'},
-    };
-    for (const Case& c : cases) {
-        const KeyMessage down = TranslateKey(c.key, true, c.alt);
-        EXPECT_EQ(down.message, c.message) << c.key;
-        EXPECT_EQ(down.virtual_key, c.virtual_key) << c.key;
-        EXPECT_EQ(TranslateKey(c.key, false, c.alt).message, c.message + 1) << c.key;  // the matching up
-    }
-}
 
 // One platform for the whole suite: FLTK keeps one display per process.
 X11Platform& SharedPlatform() {

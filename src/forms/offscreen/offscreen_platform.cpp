@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/cairo/font_aliases.h"
 #include "forms/form.h"
 #include "forms/offscreen/offscreen_memo.h"
 #include "forms/offscreen/offscreen_window.h"
@@ -9,7 +10,10 @@
 namespace morl {
 
 OffscreenPlatform::OffscreenPlatform(std::int32_t screen_width, std::int32_t screen_height)
-    : screen_width_(screen_width), screen_height_(screen_height) {}
+    : screen_width_(screen_width), screen_height_(screen_height) {
+    // The desktop's font names, as the desktop backends have them, before any text is drawn.
+    LoadFontAliases();
+}
 
 std::unique_ptr<NativeWindow> OffscreenPlatform::CreateNativeWindow(TForm& form) {
     return std::make_unique<OffscreenWindow>(*this, form, NewHandle());

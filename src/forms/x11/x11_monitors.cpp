@@ -5,22 +5,6 @@
 
 namespace morl {
 
-X11MonitorLayout ArrangeMonitors(const std::vector<TRect>& on_root, std::size_t primary, std::int32_t screen_width,
-                                 std::int32_t screen_height) {
-    if (on_root.empty()) return X11MonitorLayout{{TMonitor{TRect{0, 0, screen_width, screen_height}, true}}, TPoint{0, 0}};
-    if (primary >= on_root.size()) primary = 0;
-    const TPoint origin{on_root[primary].Left, on_root[primary].Top};
-    X11MonitorLayout layout{{}, origin};
-    const auto shifted = [&](const TRect& rect) {
-        return TRect{rect.Left - origin.x, rect.Top - origin.y, rect.Right - origin.x, rect.Bottom - origin.y};
-    };
-    layout.monitors.push_back(TMonitor{shifted(on_root[primary]), true});
-    for (std::size_t k = 0; k < on_root.size(); ++k) {
-        if (k != primary) layout.monitors.push_back(TMonitor{shifted(on_root[k]), false});
-    }
-    return layout;
-}
-
 namespace {
 
 // RandR 1.5's monitors, the primary's index through primary; empty before 1.5.
@@ -65,7 +49,7 @@ std::vector<TRect> XineramaMonitors(Display* display) {
 
 }  // namespace
 
-X11MonitorLayout ReadMonitors(Display* display, int screen) {
+MonitorLayout ReadMonitors(Display* display, int screen) {
     std::size_t primary = 0;
     std::vector<TRect> rects = RandrMonitors(display, screen, primary);
     if (rects.empty()) {

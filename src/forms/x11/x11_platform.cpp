@@ -18,9 +18,9 @@
 #include <cstdlib>
 
 #include "forms/form.h"
-#include "forms/x11/font_aliases.h"
+#include "forms/cairo/font_aliases.h"
 #include "forms/x11/foreign_window.h"
-#include "forms/x11/key_messages.h"
+#include "forms/key_symbols.h"
 #include "forms/x11/foreign_form_window.h"
 #include "forms/x11/x11_window.h"
 #include "rtl/errors.h"
@@ -178,7 +178,7 @@ int X11Platform::SystemEvent(void* event, void* data) {
         if (grabbing && ours) {
             XKeyEvent key = xevent->xkey;
             // FLTK's key numbers are the X key symbols.
-            const KeyMessage message = TranslateKey(static_cast<int>(XLookupKeysym(&key, 0)),
+            const KeyMessage message = TranslateKey(static_cast<std::uint32_t>(XLookupKeysym(&key, 0)),
                                                     xevent->type == KeyPress, (key.state & Mod1Mask) != 0);
             grabbing->Post(message.message, message.virtual_key, 1);
             return 1;

@@ -100,7 +100,7 @@ private:
     std::map<Window, ForeignWindow*> foreign_;
     Window attach_next_to_ = 0;
     // Read once, as the saver reads the screen's size once.
-    X11MonitorLayout layout_;
+    MonitorLayout layout_;
     std::int32_t cursor_counter_ = 0;
     TPoint last_pointer_{-1, -1};
     bool cursor_hiding_ = true;

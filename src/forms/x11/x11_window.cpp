@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "forms/form.h"
-#include "forms/x11/key_messages.h"
+#include "forms/key_symbols.h"
 #include "forms/x11/x11_memo.h"
 #include "forms/x11/x11_platform.h"
 
@@ -60,7 +60,7 @@ int FormWindow::handle(int event) {
         case FL_KEYBOARD:
         case FL_SHORTCUT:
         case FL_KEYUP: {
-            const KeyMessage key = TranslateKey(Fl::event_key(), event != FL_KEYUP, Fl::event_state(FL_ALT) != 0);
+            const KeyMessage key = TranslateKey(static_cast<std::uint32_t>(Fl::event_key()), event != FL_KEYUP, Fl::event_state(FL_ALT) != 0);
             owner_.Post(key.message, key.virtual_key, 1);
             return 1;
         }

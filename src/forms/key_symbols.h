@@ -11,7 +11,8 @@ struct KeyMessage {
     std::uintptr_t virtual_key = 0;
 };
 
-// Translates an FLTK key (Fl::event_key()) going down or up, with Alt held or not.
-KeyMessage TranslateKey(int fltk_key, bool down, bool alt_held);
+// Translates a key, given by its X key symbol (as X, FLTK's Fl::event_key() and xkbcommon
+// name it), going down or up, with Alt held or not. Letters come as their lower-case symbol.
+KeyMessage TranslateKey(std::uint32_t key_symbol, bool down, bool alt_held);
 
 }  // namespace morl

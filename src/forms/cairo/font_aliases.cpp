@@ -1,4 +1,4 @@
-#include "forms/x11/font_aliases.h"
+#include "forms/cairo/font_aliases.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,9 +1,9 @@
-// The monitors of an X screen as the framework sees them: the primary's corner at (0, 0).
+// The monitors of a desktop as the framework sees them: the primary's corner at (0, 0).
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "forms/x11/x11_monitors.h"
+#include "forms/monitor_layout.h"
 
 namespace morl {
 namespace {
@@ -16,7 +16,7 @@ struct LayoutCase {
     TPoint origin;
 };
 
-TEST(X11Monitors, ThePrimaryComesFirstWithItsCornerAtTheOrigin) {
+TEST(MonitorLayout, ThePrimaryComesFirstWithItsCornerAtTheOrigin) {
     const std::vector<LayoutCase> cases = {
         {"no monitor reported: the whole screen", {}, 0, {{{0, 0, 1600, 700}, true}}, {0, 0}},
         {"one monitor", {{0, 0, 1024, 768}}, 0, {{{0, 0, 1024, 768}, true}}, {0, 0}},
@@ -43,7 +43,7 @@ TEST(X11Monitors, ThePrimaryComesFirstWithItsCornerAtTheOrigin) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const X11MonitorLayout layout = ArrangeMonitors(c.on_root, c.primary, 1600, 700);
+        const MonitorLayout layout = ArrangeMonitors(c.on_root, c.primary, 1600, 700);
         EXPECT_EQ(layout.monitors, c.monitors);
         EXPECT_EQ(layout.origin, c.origin);
     }
