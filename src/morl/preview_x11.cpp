@@ -1,64 +1,61 @@
 #include "morl/preview_x11.h"
 
 #include "forms/application.h"
-#include "forms/bitmap.h"
 #include "forms/cairo/cairo_device.h"
-#include "forms/canvas.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/x11/x11_platform.h"
-#include "morl/preview_plasma.h"
-#include "plasma/plasma_engine.h"
+#include "morl/preview_loop.h"
 
 namespace morl {
 
 namespace {
 
-// Waits for the host to show its window, handling this program's messages meanwhile. A
-// window that does not exist, or goes away, can never become visible: the wait ends instead.
-bool WaitForHost(X11Platform& platform, const ForeignWindow& host) {
-    while (!host.Visible()) {
-        if (!host.Exists() || platform.Ending()) return false;
-        if (Application) Application->ProcessMessages();
-        platform.Pause(20);
+// A window of another program's on the X server (a settings program's preview box, a
+// daemon's window) as the preview's host.
+class X11PreviewHost : public PreviewHost {
+public:
+    X11PreviewHost(X11Platform& platform, std::uint32_t window, PreviewResize resize)
+        : platform_(platform),
+          host_(platform, window),
+          resize_(resize),
+          device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()) {
+        host_.on_resized = [this] { resized_ = true; };
     }
-    return true;
-}
+
+    // A window that does not exist, or goes away, can never become visible: the wait ends.
+    bool WaitUntilVisible() override {
+        while (!host_.Visible()) {
+            if (!host_.Exists() || platform_.Ending()) return false;
+            if (Application) Application->ProcessMessages();
+            platform_.Pause(20);
+        }
+        resized_ = false;
+        device_.SetTarget(host_.Surface());
+        return true;
+    }
+    bool Visible() const override { return host_.Visible() && !platform_.Ending(); }
+    // An X window has no frame of its own: its size is its outer size.
+    std::int32_t OuterWidth() const override { return host_.Width(); }
+    std::int32_t OuterHeight() const override { return host_.Height(); }
+    CanvasDevice& Device() override { return device_; }
+    // The device lets go of its copies on the window's server while the display still serves.
+    void ReleaseDevice() override { device_.SetTarget(nullptr); }
+    void Pause(std::uint32_t milliseconds) override { platform_.Pause(milliseconds); }
+    bool RestartForNewSize() const override { return resized_ && resize_ == PreviewResize::FollowSize; }
+
+private:
+    X11Platform& platform_;
+    ForeignWindow host_;
+    PreviewResize resize_;
+    CairoDevice device_;
+    bool resized_ = false;
+};
 
 }  // namespace
 
 int RunX11Preview(X11Platform& platform, std::uint32_t window, PreviewResize resize) {
-    ForeignWindow host(platform, window);
-    bool resized = false;
-    host.on_resized = [&resized] { resized = true; };
-
-    while (WaitForHost(platform, host)) {
-        // The bitmap is one pixel wider and higher than the window, as the window's outer
-        // rectangle measures it; the extra column and row fall outside when drawn.
-        const std::int32_t PreviewWidth = host.Width() + 1;
-        const std::int32_t PreviewHeight = host.Height() + 1;
-        CairoDevice device([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch());
-        device.SetTarget(host.Surface());
-        TCanvas PreviewCanvas;
-        PreviewCanvas.SetDevice(&device);
-
-        TBitmap PreviewBitmap;
-        PreviewBitmap.SetWidth(PreviewWidth);
-        PreviewBitmap.SetHeight(PreviewHeight);
-        PreviewBitmap.SetPixelFormat(TPixelFormat::pf24bit);
-        PreparePreviewPlasma(PreviewBitmap);
-
-        resized = false;
-        while (host.Visible() && !platform.Ending() && !(resized && resize == PreviewResize::FollowSize)) {
-            Plasma.RenderPlasmaFrame(PreviewBitmap);
-            if (host.Visible()) PreviewCanvas.Draw(0, 0, PreviewBitmap);
-            platform.Pause(30);
-            Plasma.AdvancePhases();
-        }
-        // The device lets go of its copies on the window's server while the display still serves.
-        device.SetTarget(nullptr);
-        if (!(resized && resize == PreviewResize::FollowSize)) break;
-    }
-    return 0;
+    X11PreviewHost host(platform, window, resize);
+    return RunPreviewLoop(host);
 }
 
 }  // namespace morl

@@ -1,6 +1,9 @@
 #pragma once
+#include <memory>
 
 namespace morl {
+
+class FileLock;
 
 // The system-wide marker that one instance of the saver runs, held for the life of the
 // process: on Windows the named semaphore "SimpleSaverSemaphore", elsewhere a lock on a file
@@ -10,7 +13,7 @@ public:
     // Creates (or opens) the marker. A failure to create it is not an error: the run goes
     // on without the guard.
     SaverSemaphore();
-    ~SaverSemaphore() = default;  // the process's exit gives the handle back
+    ~SaverSemaphore();  // the process's exit gives the handle back
     SaverSemaphore(const SaverSemaphore&) = delete;
     SaverSemaphore& operator=(const SaverSemaphore&) = delete;
 
@@ -22,7 +25,7 @@ private:
 #ifdef _WIN32
     void* handle_ = nullptr;  // the semaphore
 #else
-    int lock_fd_ = -1;  // the locked file
+    std::unique_ptr<FileLock> lock_;
 #endif
     bool already_existed_ = false;
 };

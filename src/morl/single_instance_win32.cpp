@@ -9,6 +9,8 @@ SaverSemaphore::SaverSemaphore() {
     already_existed_ = handle_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+SaverSemaphore::~SaverSemaphore() = default;
+
 void SaverSemaphore::Close() {
     if (handle_) CloseHandle(handle_);
     handle_ = nullptr;

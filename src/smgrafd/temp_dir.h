@@ -7,9 +7,8 @@ namespace morl {
 // The temporary directory for the music file, normally ending with a directory separator, in
 // UTF-8 as every path in the program; the empty string when the system gives none. On Windows
 // it is the system's temporary directory. Elsewhere it is private to the user, because a fixed
-// file name in a directory that other users can write would let them plant a link there:
-// $XDG_RUNTIME_DIR, or else a directory "morl-UID" in $TMPDIR (default /tmp), created with
-// mode 0700 when missing.
+// file name in a directory that other users can write would let them plant a link there: the
+// user's private folder (smgrafd/private_folder.h).
 std::string GetTempDir();
 
 // Creates (or empties) a temporary file for reading and writing; nullptr on failure, with the

@@ -6,16 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "smgrafd/private_folder.h"
 #include "smgrafd/temp_dir.h"
 
 namespace morl {
 
 namespace {
-
-std::string WithSeparator(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-}
 
 std::string ParentDirectory(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -24,28 +20,12 @@ std::string ParentDirectory(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// A real directory (not a link to one) that belongs to this user, with no access for
-// anyone else.
-bool IsPrivateDirectory(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return false;
-    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
-}
-
 }  // namespace
 
-std::string GetTempDir() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return WithSeparator(runtime);
-    const char* tmpdir = std::getenv("TMPDIR");
-    const std::string directory =
-        WithSeparator(tmpdir && *tmpdir ? tmpdir : "/tmp") + "morl-" + std::to_string(::geteuid());
-    // Created private; one that is already there is checked when the file is created in it.
-    ::mkdir(directory.c_str(), 0700);
-    return directory + '/';
-}
+std::string GetTempDir() { return PrivateFolder(); }
 
 std::FILE* CreateTempFile(const std::string& path) {
-    if (!IsPrivateDirectory(ParentDirectory(path))) {
+    if (!IsPrivateFolder(ParentDirectory(path))) {
         errno = EACCES;
         return nullptr;
     }

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "smgrafd/file_lock.h"
+
 namespace morl {
 
 // Where the user's music lock lives: beside the music file, in the user's private temporary
@@ -14,17 +16,16 @@ std::string MusicLockPath();
 class MusicLock {
 public:
     MusicLock() = default;
-    ~MusicLock();
     MusicLock(const MusicLock&) = delete;
     MusicLock& operator=(const MusicLock&) = delete;
 
     // Takes the lock without waiting: false when someone else holds it or the lock file
     // cannot be opened.
-    bool TryTake(const std::string& path);
-    bool Held() const { return fd_ >= 0; }
+    bool TryTake(const std::string& path) { return lock_.TryTake(path) == FileLock::Result::Taken; }
+    bool Held() const { return lock_.Held(); }
 
 private:
-    int fd_ = -1;
+    FileLock lock_;
 };
 
 }  // namespace morl

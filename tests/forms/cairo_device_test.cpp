@@ -193,5 +193,41 @@ TEST(CairoDeviceOutlines, AnOutlineIsTheSamePixelsAsAStrokeOnTheTarget) {
     cairo_surface_destroy(expected);
 }
 
+// A window that draws into two buffers in turn keeps one device: the rings and the bitmap it
+// drew into the first buffer come out right in the second, and right again in the first
+// after a new frame changed the bitmap.
+TEST(CairoDeviceOutlines, OneDeviceDrawsRightIntoTwoBuffersInTurn) {
+    constexpr std::int32_t width = 64;
+    constexpr std::int32_t height = 48;
+    cairo_surface_t* buffers[2] = {cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                                   cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
+    CairoDevice device{[](TColor color) { return color; }, 96};
+    TBitmap bitmap;
+    bitmap.SetSize(16, 12);
+    const TBrush clear{.Style = TBrushStyle::bsClear};
+    const TRect ring{8, 6, 56, 42};
+    for (std::int32_t frame = 0; frame < 4; ++frame) {
+        for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+            std::uint8_t* row = bitmap.ScanLine(y);
+            for (std::int32_t x = 0; x < 3 * bitmap.Width(); ++x) row[x] = static_cast<std::uint8_t>(x * 7 + y + frame * 40);
+        }
+        cairo_surface_t* buffer = buffers[frame % 2];
+        device.SetTarget(buffer);
+        cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        CairoDevice fresh{[](TColor color) { return color; }, 96};
+        fresh.SetTarget(expected);
+        for (CairoDevice* drawing : {&device, &fresh}) {
+            drawing->Draw(0, 0, bitmap);
+            drawing->Draw(16, 12, bitmap);
+            drawing->Ellipse(ring, TPen{.Color = 0xF0E0C0u + static_cast<std::uint32_t>(frame), .Width = 1}, clear);
+        }
+        EXPECT_EQ(PixelsOf(buffer, width, height), PixelsOf(expected, width, height)) << "frame " << frame;
+        fresh.SetTarget(nullptr);
+        cairo_surface_destroy(expected);
+    }
+    device.SetTarget(nullptr);
+    for (cairo_surface_t* buffer : buffers) cairo_surface_destroy(buffer);
+}
+
 }  // namespace
 }  // namespace morl

@@ -15,6 +15,7 @@ class SingleInstance : public ::testing::Test {
 protected:
     SingleInstance() : folder_(std::filesystem::temp_directory_path() / ("morl-lock-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(folder_);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     }
     ~SingleInstance() override { std::filesystem::remove_all(folder_); }
 
@@ -59,13 +60,14 @@ TEST_F(SingleInstance, NoProgramStartedByTheHolderKeepsTheLock) {
     close(ready[0]);
 }
 
-TEST_F(SingleInstance, WithoutARuntimeFolderTheLockLivesUnderTheTemporaryFolder) {
+TEST_F(SingleInstance, WithoutARuntimeFolderTheLockLivesInAPrivateFolderUnderTheTemporaryFolder) {
     testing::ScopedEnv no_runtime("XDG_RUNTIME_DIR", "");
+    testing::ScopedEnv tmpdir("TMPDIR", folder_.string());
     SaverSemaphore first;
     SaverSemaphore second;
     EXPECT_FALSE(first.AnotherInstanceRuns());
     EXPECT_TRUE(second.AnotherInstanceRuns());
-    EXPECT_TRUE(std::filesystem::exists("/tmp/morl-" + std::to_string(getuid()) + ".lock"));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / ("morl-" + std::to_string(geteuid())) / "morl.lock"));
 }
 
 }  // namespace

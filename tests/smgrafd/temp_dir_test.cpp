@@ -44,8 +44,9 @@ protected:
 };
 
 TEST_F(TempDir, TheRuntimeDirectoryComesFirst) {
-    const testing::ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1234");
-    EXPECT_EQ(GetTempDir(), "/run/user/1234/");
+    const fs::path runtime_folder = MakeDirectory("runtime", fs::perms::owner_all);
+    const testing::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_folder.string());
+    EXPECT_EQ(GetTempDir(), runtime_folder.string() + "/");
 }
 
 TEST_F(TempDir, WithoutARuntimeDirectoryAPrivateOneIsMadeInTheSharedTemporaryDirectory) {

@@ -18,9 +18,19 @@ CairoDevice::~CairoDevice() {
     DropOutlineMasks();
 }
 
+namespace {
+
+bool InMemory(cairo_surface_t* surface) {
+    return surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
+}
+
+}  // namespace
+
 void CairoDevice::SetTarget(cairo_surface_t* target) {
-    // A copy or a mask on the old target's server is no use on another one.
-    if (target != target_) {
+    // A copy or a mask on the old target's server is no use on another one. Between two images
+    // in memory (a window that draws into its buffers in turn) everything the device keeps is
+    // in memory too, and stays good.
+    if (target != target_ && !(InMemory(target_) && InMemory(target))) {
         DropBitmapCopies();
         DropOutlineMasks();
     }

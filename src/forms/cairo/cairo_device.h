@@ -27,7 +27,10 @@ public:
     CairoDevice(const CairoDevice&) = delete;
     CairoDevice& operator=(const CairoDevice&) = delete;
 
-    // The surface to draw on, owned by the caller; nullptr draws nothing.
+    // The surface to draw on, owned by the caller; nullptr draws nothing. One device serves a
+    // window for its life: what it keeps (the converted bitmap, the ring masks) survives a
+    // change from one image in memory to another, as a window with two buffers makes every
+    // frame; a target on a server, or none, drops it.
     void SetTarget(cairo_surface_t* target);
     cairo_surface_t* Target() const { return target_; }
     void SetMaskFactory(MaskFactory factory) { make_mask_ = std::move(factory); }
