@@ -1,9 +1,7 @@
-// The Linux program: the Windows-style command line through the portable program block on
-// the X11 window system, the X11 screen-saver hack modes beside it, a lock file as the
-// single-instance marker, the music on FluidSynth once per session, and the runtime's report
-// of an error that nothing handled.
-#include <FL/fl_ask.H>
-
+// The Linux program: the Windows-style command line through the portable program block on the
+// desktop backend chosen for this run, the X11 screen-saver hack modes beside it, a lock file
+// as the single-instance marker, the music on FluidSynth once per session, and the runtime's
+// report of an error that nothing handled.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,14 +10,13 @@
 #include <vector>
 
 #include "forms/fluid/fluid_mci_device.h"
-#include "forms/x11/x11_platform.h"
 #include "morl/command_line.h"
+#include "morl/desktop_backend.h"
 #include "morl/hack_command_line.h"
-#include "morl/hack_modes_x11.h"
 #include "morl/music_file_turns.h"
-#include "morl/preview_x11.h"
 #include "morl/program.h"
 #include "morl/single_instance.h"
+#include "morl/x11_session.h"
 #include "morl_main/form1.h"
 #include "rtl/errors.h"
 #include "rtl/str_to_int.h"
@@ -30,53 +27,54 @@
 namespace morl {
 namespace {
 
+// The music through the desktop's sound server; silent, with one line on standard error,
+// where there is no sound output or no SoundFont.
+std::unique_ptr<MciDevice> DesktopMusic(const MediaNotifier& notify) { return std::make_unique<FluidMciDevice>(notify); }
+
+// The backends this build has, in the order they are preferred.
+std::vector<DesktopBackend> DesktopBackends() { return {X11DesktopBackend(DesktopMusic)}; }
+
 class LinuxProgramSystem : public ProgramSystem {
 public:
+    explicit LinuxProgramSystem(const DesktopBackend& backend) : backend_(backend) {}
+
     bool AnotherInstanceRuns() override {
         semaphore_ = std::make_unique<SaverSemaphore>();
         return semaphore_->AnotherInstanceRuns();
     }
     void CloseInstanceMarker() override { semaphore_->Close(); }
-    Platform& WindowSystem() override { return Display(); }
+    Platform& WindowSystem() override { return Session().WindowSystem(); }
     // The preview's window id in the runtime's conversion: decimal, "$" or "0x" hexadecimal.
     int RunPreviewMode(const std::string& argument2) override {
         const std::int32_t PreviewWnd = StrToInt(argument2);
-        const int code = RunX11Preview(Display(), static_cast<std::uint32_t>(PreviewWnd), PreviewResize::KeepSize);
+        const int code = Session().RunPreview(static_cast<std::uint32_t>(PreviewWnd));
         semaphore_->Close();
         return code;
     }
 
     void FormsCreated() override { TakeTurnsAtTheMusicFile(*Form1); }
 
-    X11Platform& Display() {
-        if (!platform_) {
-            platform_ = std::make_unique<X11Platform>();
-            platform_->EndOnSignals();
-            // The music through the desktop's sound server; silent, with one line on standard
-            // error, where there is no sound output or no SoundFont.
-            platform_->media_factory = [](const MediaNotifier& post_notify) {
-                return std::make_unique<FluidMciDevice>(post_notify);
-            };
-        }
-        return *platform_;
+    DesktopSession& Session() {
+        if (!session_) session_ = backend_.start(backend_.media);
+        return *session_;
     }
-    bool DisplayOpen() const { return platform_ != nullptr; }
+    // The window system, when it came up: an error report goes there.
+    Platform* StartedWindowSystem() { return session_ ? &session_->WindowSystem() : nullptr; }
 
 private:
+    const DesktopBackend& backend_;
     std::unique_ptr<SaverSemaphore> semaphore_;  // held for the life of the process
-    std::unique_ptr<X11Platform> platform_;
+    std::unique_ptr<DesktopSession> session_;
 };
 
-// What the runtime does with an error nothing handled: the report on standard error and,
-// when there is a display, in a box titled "Application Error"; then exit code 1.
-int ReportUnhandledError(const std::exception& error, bool display_open) {
+// What the runtime does with an error nothing handled: the report, titled "Application
+// Error", through the window system (on standard error, and in a box where it shows one), or
+// on standard error alone when no window system came up; then exit code 1.
+int ReportUnhandledError(const std::exception& error, Platform* window_system) {
     const std::string kind = dynamic_cast<const EConvertError*>(&error) ? "EConvertError" : "Exception";
     const std::string text = "Exception " + kind + " in module morl.\n" + error.what() + ".";
-    std::fprintf(stderr, "Application Error: %s\n", text.c_str());
-    if (display_open) {
-        fl_message_title("Application Error");
-        fl_alert("%s", text.c_str());
-    }
+    if (window_system) window_system->ShowErrorBox("Application Error", text);
+    else std::fprintf(stderr, "Application Error: %s\n", text.c_str());
     return 1;
 }
 
@@ -91,6 +89,12 @@ bool PlaysMusic(const HackCommand& hack, const std::vector<std::string>& argumen
 }  // namespace morl
 
 int main(int argc, char** argv) {
+    const std::vector<morl::DesktopBackend> backends = morl::DesktopBackends();
+    const morl::BackendChoice choice = morl::ChooseBackend(backends, std::getenv("MORL_BACKEND"));
+    if (!choice.backend) {
+        std::fprintf(stderr, "morl: %s\n", choice.error.c_str());
+        return 1;
+    }
     // --sound and --no-sound set the sound for this run only; the rest is the command line.
     const morl::SoundFlags flags = morl::ReadSoundFlags(std::vector<std::string>(argv, argv + argc));
     const std::vector<std::string>& arguments = flags.remaining;
@@ -106,12 +110,12 @@ int main(int argc, char** argv) {
     if (flags.sound.value_or(true) && morl::PlaysMusic(hack, arguments) && !music_lock.TryTake(morl::MusicLockPath())) {
         morl::SetSoundOverride(false);
     }
-    morl::LinuxProgramSystem system;
+    morl::LinuxProgramSystem system(*choice.backend);
     try {
         // Hack modes keep no single instance: a daemon runs one per monitor, and each must draw.
-        if (hack.mode != morl::HackMode::Off) return morl::RunHackMode(hack, system.Display());
+        if (hack.mode != morl::HackMode::Off) return system.Session().RunHackMode(hack);
         return morl::ProgramBlock(arguments, system);
     } catch (const std::exception& error) {
-        return morl::ReportUnhandledError(error, system.DisplayOpen());
+        return morl::ReportUnhandledError(error, system.StartedWindowSystem());
     }
 }
