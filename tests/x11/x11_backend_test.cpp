@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "forms/application.h"
+#include "shared_platform.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/silent_mci_device.h"
 #include "forms/x11/x11_memo.h"
@@ -22,12 +23,6 @@
 
 namespace morl {
 namespace {
-
-// One platform for the whole suite: FLTK keeps one display per process.
-X11Platform& SharedPlatform() {
-    static X11Platform platform;
-    return platform;
-}
 
 class X11Backend : public ::testing::Test {
 protected:
