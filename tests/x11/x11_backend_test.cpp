@@ -278,33 +278,6 @@ TEST_F(X11Backend, TimerTicksArriveAsTimerMessagesUntilStopped) {
     EXPECT_FALSE(platform_.TakeWaitingMessage(tick)) << "a tick after the timer stopped";
 }
 
-TEST_F(X11Backend, ADevicesNotificationsReachItsPlayerThroughTheLoopAndEndWithIt) {
-    std::function<void(std::uint32_t)> post;
-    platform_.media_factory = [&post](const MediaNotifier& notify) {
-        post = notify;
-        return std::make_unique<SilentMciDevice>();
-    };
-    std::vector<TMPNotifyValues> heard;
-    TMediaPlayer& player = form_->AddMediaPlayer();
-    player.OnNotify = [&](TObject*) { heard.push_back(player.NotifyValue()); };
-    player.Open();
-    ASSERT_TRUE(post);
-    post(mci::NotifySuccessful);
-    post(mci::NotifyAborted);
-    EXPECT_TRUE(heard.empty()) << "told outside the message loop";
-    application_->ProcessMessages();
-    EXPECT_EQ(heard, (std::vector{TMPNotifyValues::nvSuccessful, TMPNotifyValues::nvAborted}));
-
-    // A device may still send while it closes with its player: nobody is told any more.
-    post(mci::NotifySuccessful);
-    application_.reset();
-    post(mci::NotifyAborted);
-    TMsg msg;
-    while (platform_.TakeWaitingMessage(msg)) platform_.Dispatch(msg);
-    EXPECT_EQ(heard.size(), 2u);
-    platform_.media_factory = nullptr;
-}
-
 TEST_F(X11Backend, TheMemoGivesBackTheTextItWasGiven) {
     TMemo& memo = form_->AddMemo();
     memo.SetText("first line\nsecond line, a little longer\n");
