@@ -123,7 +123,7 @@ void QueuedPlatform::PostDueTimers() {
         timer.due_ms += timer.interval_ms;
         if (timer.due_ms <= now) timer.due_ms = now + timer.interval_ms;
         // Like the system's timers, a late timer posts one tick, not one per missed interval.
-        if (queue_.Waiting(timer.window, wm::Timer, timer.id)) continue;
+        if (queue_.Waiting(timer.window, wm::Timer, timer.id) || !TimerMayTick(timer.window)) continue;
         TMsg msg;
         msg.hwnd = timer.window;
         msg.message = wm::Timer;

@@ -86,6 +86,9 @@ protected:
     virtual void DispatchOther(const TMsg& /*msg*/) {}
     // The device behind a player, when no factory is set.
     virtual std::unique_ptr<MciDevice> CreateMediaDevice(const MediaNotifier& notify);
+    // Whether a timer of this window may tick now: a backend that paces drawing by its
+    // display holds the ticks of a window whose last frame is not shown yet.
+    virtual bool TimerMayTick(WindowHandle /*window*/) { return true; }
     // A handle for a player's notifications, apart from windows.
     virtual WindowHandle NewPlayerHandle() { return next_player_handle_++; }
 

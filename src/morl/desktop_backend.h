@@ -23,13 +23,32 @@ public:
     virtual int RunHackMode(const HackCommand& command) = 0;
 };
 
-// One backend of the build: its name (as MORL_BACKEND names it), a probe that tells why it
-// cannot run here (empty when it can), how to start it (throws when it cannot), and how its
-// media devices are made.
+// How a run sets its desktop up: the media devices of the backend, the output the saver goes
+// on (--output; where the desktop can tell outputs apart), the saver on the background layer.
+struct DesktopOptions {
+    MediaDeviceFactory media;
+    std::string output;
+    bool background = false;
+};
+
+// What a run of the program asks of its desktop.
+enum class DesktopNeed {
+    Saver,           // windows of its own: the saver, -window
+    Dialog,          // the configuration dialog with its text box
+    ForeignWindows,  // drawing into another program's window: /p, --window-id, -root
+};
+
+// The name of a need, as the one-line errors say it.
+std::string DescribeNeed(DesktopNeed need);
+
+// One backend of the build: its name (as MORL_BACKEND names it), what it can do, a probe that
+// tells why it cannot run here (empty when it can), how to start it (throws when it cannot),
+// and how its media devices are made.
 struct DesktopBackend {
     std::string name;
+    std::vector<DesktopNeed> serves;
     std::function<std::string()> probe;
-    std::function<std::unique_ptr<DesktopSession>(const MediaDeviceFactory& media)> start;
+    std::function<std::unique_ptr<DesktopSession>(const DesktopOptions& options)> start;
     MediaDeviceFactory media;
 };
 
@@ -39,8 +58,12 @@ struct BackendChoice {
 };
 
 // Picks the backend for this run: the one that forced names (the value of MORL_BACKEND; null
-// or empty when unset), which must be in the table and able to run here; otherwise the first
-// whose probe passes, or, when none does, the first, whose start then reports why.
-BackendChoice ChooseBackend(const std::vector<DesktopBackend>& backends, const char* forced);
+// or empty when unset), which must be in the table, serve the need and be able to run here;
+// otherwise the first that serves the need and whose probe passes (the table is in order of
+// preference). When none can, and another backend could run here, the error says what the run
+// needs; when no backend can run at all, the last that serves the need (the most widely
+// available) is taken, and its start reports why.
+BackendChoice ChooseBackend(const std::vector<DesktopBackend>& backends, const char* forced,
+                            DesktopNeed need = DesktopNeed::Saver);
 
 }  // namespace morl

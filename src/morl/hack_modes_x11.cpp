@@ -5,15 +5,12 @@
 #include "morl/music_file_turns.h"
 #include "morl/preview_x11.h"
 #include "morl/program.h"
+#include "morl/try_window.h"
 #include "morl_main/form1.h"
 
 namespace morl {
 
 namespace {
-
-constexpr std::uintptr_t VkEscape = 0x1B;
-constexpr std::int32_t TryWindowWidth = 1280;
-constexpr std::int32_t TryWindowHeight = 720;
 
 // The saver window of a hack mode covers the window it draws into: the platform reports that
 // window as the screen, so the saver's own steps size everything after it.
@@ -36,25 +33,7 @@ int RunSaverInRootWindow(X11Platform& platform, Window target) {
 
 int RunSaverInOwnWindow(X11Platform& platform) {
     platform.SetScreenSize(TryWindowWidth, TryWindowHeight);
-    TApplication application(platform);
-    application.Initialize();
-    StartSaverMode(application);
-    TakeTurnsAtTheMusicFile(*Form1);
-    Form1->BorderStyle = TBorderStyle::bsSizeable;
-    Form1->WindowState = TWindowState::wsNormal;
-    Form1->SetCaption("Morl");
-    Form1->SetBounds(0, 0, TryWindowWidth, TryWindowHeight);
-    // Here the saver is something to look at: only q, Escape and the close button end it.
-    Form1->OnClick = nullptr;
-    const TNotifyEvent saver_show = Form1->OnShow;
-    Form1->OnShow = [saver_show](TObject* Sender) {
-        saver_show(Sender);
-        Application->OnMessage = [](TMsg& Msg, bool&) {
-            if (Msg.message == wm::KeyDown && (Msg.wParam == 'Q' || Msg.wParam == VkEscape)) Form1->Close();
-        };
-    };
-    application.Run();
-    return 0;
+    return RunSaverInTryWindow(platform);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,13 @@
 #include "morl/desktop_backend.h"
 #include "morl/hack_command_line.h"
 #include "morl/music_file_turns.h"
+#include "morl/output_option.h"
 #include "morl/program.h"
 #include "morl/single_instance.h"
 #include "morl/x11_session.h"
+#ifdef MORL_WITH_WAYLAND
+#include "morl/wayland_session.h"
+#endif
 #include "morl_main/form1.h"
 #include "rtl/errors.h"
 #include "rtl/str_to_int.h"
@@ -31,31 +36,55 @@ namespace {
 // where there is no sound output or no SoundFont.
 std::unique_ptr<MciDevice> DesktopMusic(const MediaNotifier& notify) { return std::make_unique<FluidMciDevice>(notify); }
 
-// The backends this build has, in the order they are preferred.
-std::vector<DesktopBackend> DesktopBackends() { return {X11DesktopBackend(DesktopMusic)}; }
+// The backends this build has, in the order they are preferred: on a Wayland session whose
+// compositor offers layer-shell the saver is a Wayland client, else it runs on X11.
+std::vector<DesktopBackend> DesktopBackends() {
+    std::vector<DesktopBackend> backends;
+#ifdef MORL_WITH_WAYLAND
+    backends.push_back(WaylandDesktopBackend(DesktopMusic));
+#endif
+    backends.push_back(X11DesktopBackend(DesktopMusic));
+    return backends;
+}
+
+// Takes --background (one dash or two) out of the arguments: the saver as a moving background
+// on the Wayland background layer, for lockers and desktops that show such surfaces.
+bool TakeBackgroundFlag(std::vector<std::string>& arguments) {
+    const auto before = arguments.size();
+    std::erase_if(arguments, [first = arguments.empty() ? nullptr : &arguments.front()](const std::string& argument) {
+        return &argument != first && (argument == "--background" || argument == "-background");
+    });
+    return arguments.size() != before;
+}
 
 class LinuxProgramSystem : public ProgramSystem {
 public:
-    explicit LinuxProgramSystem(const DesktopBackend& backend) : backend_(backend) {}
+    LinuxProgramSystem(const DesktopBackend& backend, DesktopOptions options)
+        : backend_(backend), options_(std::move(options)) {}
 
+    // A background runs beside the saver (a locker's, under the idle saver): it keeps no
+    // single instance.
     bool AnotherInstanceRuns() override {
+        if (options_.background) return false;
         semaphore_ = std::make_unique<SaverSemaphore>();
         return semaphore_->AnotherInstanceRuns();
     }
-    void CloseInstanceMarker() override { semaphore_->Close(); }
+    void CloseInstanceMarker() override {
+        if (semaphore_) semaphore_->Close();
+    }
     Platform& WindowSystem() override { return Session().WindowSystem(); }
     // The preview's window id in the runtime's conversion: decimal, "$" or "0x" hexadecimal.
     int RunPreviewMode(const std::string& argument2) override {
         const std::int32_t PreviewWnd = StrToInt(argument2);
         const int code = Session().RunPreview(static_cast<std::uint32_t>(PreviewWnd));
-        semaphore_->Close();
+        CloseInstanceMarker();
         return code;
     }
 
     void FormsCreated() override { TakeTurnsAtTheMusicFile(*Form1); }
 
     DesktopSession& Session() {
-        if (!session_) session_ = backend_.start(backend_.media);
+        if (!session_) session_ = backend_.start(options_);
         return *session_;
     }
     // The window system, when it came up: an error report goes there.
@@ -63,6 +92,7 @@ public:
 
 private:
     const DesktopBackend& backend_;
+    DesktopOptions options_;
     std::unique_ptr<SaverSemaphore> semaphore_;  // held for the life of the process
     std::unique_ptr<DesktopSession> session_;
 };
@@ -85,32 +115,58 @@ bool PlaysMusic(const HackCommand& hack, const std::vector<std::string>& argumen
     return ReadCommandLine(arguments).RunMode == rmSaver;
 }
 
+// What the run needs of its desktop.
+DesktopNeed NeedOf(const HackCommand& hack, const std::vector<std::string>& arguments) {
+    switch (hack.mode) {
+        case HackMode::Root:
+        case HackMode::WindowId: return DesktopNeed::ForeignWindows;
+        case HackMode::Window: return DesktopNeed::Saver;
+        case HackMode::Off: break;
+    }
+    switch (ReadCommandLine(arguments).RunMode) {
+        case rmPreview: return DesktopNeed::ForeignWindows;
+        case rmConfiguration: return DesktopNeed::Dialog;
+        default: return DesktopNeed::Saver;
+    }
+}
+
 }  // namespace
 }  // namespace morl
 
 int main(int argc, char** argv) {
-    const std::vector<morl::DesktopBackend> backends = morl::DesktopBackends();
-    const morl::BackendChoice choice = morl::ChooseBackend(backends, std::getenv("MORL_BACKEND"));
-    if (!choice.backend) {
-        std::fprintf(stderr, "morl: %s\n", choice.error.c_str());
+    // --sound and --no-sound set the sound for this run only, --output names the saver's
+    // output, --background makes it a background; the rest is the command line.
+    const morl::SoundFlags flags = morl::ReadSoundFlags(std::vector<std::string>(argv, argv + argc));
+    const morl::OutputOption output = morl::ReadOutputOption(flags.remaining);
+    if (!output.error.empty()) {
+        std::fprintf(stderr, "morl: %s\n", output.error.c_str());
         return 1;
     }
-    // --sound and --no-sound set the sound for this run only; the rest is the command line.
-    const morl::SoundFlags flags = morl::ReadSoundFlags(std::vector<std::string>(argv, argv + argc));
-    const std::vector<std::string>& arguments = flags.remaining;
+    std::vector<std::string> arguments = output.remaining;
+    const bool background = morl::TakeBackgroundFlag(arguments);
+    if (background && arguments.size() == 1) arguments.push_back("/s");
     const morl::HackCommand hack = morl::ReadHackCommand(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (!hack.error.empty()) {
         std::fprintf(stderr, "morl: %s\n", hack.error.c_str());
         return 1;
     }
-    morl::SetSoundOverride(flags.sound);
+    const std::vector<morl::DesktopBackend> backends = morl::DesktopBackends();
+    const char* forced = background && !std::getenv("MORL_BACKEND") ? "wayland" : std::getenv("MORL_BACKEND");
+    const morl::BackendChoice choice = morl::ChooseBackend(backends, forced, morl::NeedOf(hack, arguments));
+    if (!choice.backend) {
+        std::fprintf(stderr, "morl: %s\n", choice.error.c_str());
+        return 1;
+    }
+    // A background is silent unless asked for sound.
+    morl::SetSoundOverride(background && !flags.sound ? std::optional<bool>(false) : flags.sound);
     // One piece per session: a daemon runs one saver per monitor, and only the first to take
     // the lock plays; the others run with sound off. Held until the process ends.
     morl::MusicLock music_lock;
-    if (flags.sound.value_or(true) && morl::PlaysMusic(hack, arguments) && !music_lock.TryTake(morl::MusicLockPath())) {
+    if ((background ? flags.sound.value_or(false) : flags.sound.value_or(true)) && morl::PlaysMusic(hack, arguments) &&
+        !music_lock.TryTake(morl::MusicLockPath())) {
         morl::SetSoundOverride(false);
     }
-    morl::LinuxProgramSystem system(*choice.backend);
+    morl::LinuxProgramSystem system(*choice.backend, morl::DesktopOptions{choice.backend->media, output.output, background});
     try {
         // Hack modes keep no single instance: a daemon runs one per monitor, and each must draw.
         if (hack.mode != morl::HackMode::Off) return system.Session().RunHackMode(hack);

@@ -44,8 +44,9 @@ std::string WhyNoDisplay() {
 DesktopBackend X11DesktopBackend(MediaDeviceFactory media) {
     return DesktopBackend{
         "x11",
+        {DesktopNeed::Saver, DesktopNeed::Dialog, DesktopNeed::ForeignWindows},
         WhyNoDisplay,
-        [](const MediaDeviceFactory& factory) { return std::make_unique<X11Session>(factory); },
+        [](const DesktopOptions& options) { return std::make_unique<X11Session>(options.media); },
         std::move(media),
     };
 }

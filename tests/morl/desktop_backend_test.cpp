@@ -9,8 +9,10 @@
 namespace morl {
 namespace {
 
-DesktopBackend Fake(const std::string& name, const std::string& why_not) {
-    return DesktopBackend{name, [why_not] { return why_not; }, nullptr, nullptr};
+DesktopBackend Fake(const std::string& name, const std::string& why_not,
+                    std::vector<DesktopNeed> serves = {DesktopNeed::Saver, DesktopNeed::Dialog,
+                                                       DesktopNeed::ForeignWindows}) {
+    return DesktopBackend{name, std::move(serves), [why_not] { return why_not; }, nullptr, nullptr};
 }
 
 TEST(ChooseBackend, TheFirstThatCanRunUnlessOneIsForced) {
@@ -40,14 +42,41 @@ TEST(ChooseBackend, TheFirstThatCanRunUnlessOneIsForced) {
     }
 }
 
-TEST(ChooseBackend, WhenNoneCanRunTheFirstIsTakenToSayWhy) {
+TEST(ChooseBackend, WhenNoneCanRunTheLastIsTakenToSayWhy) {
     const std::vector<DesktopBackend> table = {Fake("x11", "cannot open the display ''")};
     const BackendChoice choice = ChooseBackend(table, nullptr);
     ASSERT_NE(choice.backend, nullptr);
     EXPECT_EQ(choice.backend->name, "x11");
 
-    EXPECT_EQ(ChooseBackend({}, nullptr).error, "this build has no desktop backend");
+    EXPECT_EQ(ChooseBackend({}, nullptr).error, "this build has no backend for the saver");
     EXPECT_EQ(ChooseBackend({}, "x11").error, "unknown backend 'x11' in MORL_BACKEND; this build has: none");
+}
+
+TEST(ChooseBackend, AModeTheRunningDesktopCannotServeGoesToOneThatCanOrSaysWhatItNeeds) {
+    const auto wayland = [](const std::string& why_not) {
+        return Fake("wayland", why_not, {DesktopNeed::Saver});
+    };
+    // A Wayland session with XWayland: the saver on Wayland, the dialog and previews on X11.
+    const std::vector<DesktopBackend> both = {wayland(""), Fake("x11", "")};
+    EXPECT_EQ(ChooseBackend(both, nullptr, DesktopNeed::Saver).backend->name, "wayland");
+    EXPECT_EQ(ChooseBackend(both, nullptr, DesktopNeed::Dialog).backend->name, "x11");
+    EXPECT_EQ(ChooseBackend(both, nullptr, DesktopNeed::ForeignWindows).backend->name, "x11");
+    EXPECT_EQ(ChooseBackend(both, "wayland", DesktopNeed::ForeignWindows).error,
+              "the wayland backend has no drawing into another program's window");
+
+    // Wayland alone: what needs X11 says so in one line.
+    const std::vector<DesktopBackend> wayland_only = {wayland(""), Fake("x11", "cannot open the display ''")};
+    const BackendChoice preview = ChooseBackend(wayland_only, nullptr, DesktopNeed::ForeignWindows);
+    EXPECT_EQ(preview.backend, nullptr);
+    EXPECT_EQ(preview.error,
+              "drawing into another program's window needs the x11 backend, which cannot run here: "
+              "cannot open the display ''");
+
+    // No desktop at all: X11 is taken, and its start says why.
+    const std::vector<DesktopBackend> none = {wayland("WAYLAND_DISPLAY is not set"),
+                                              Fake("x11", "cannot open the display ''")};
+    EXPECT_EQ(ChooseBackend(none, nullptr, DesktopNeed::Saver).backend->name, "x11");
+    EXPECT_EQ(ChooseBackend(none, nullptr, DesktopNeed::Dialog).backend->name, "x11");
 }
 
 }  // namespace

@@ -1,0 +1,434 @@
+#include "forms/wayland/wayland_platform.h"
+
+#include <fcntl.h>
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/cairo/font_aliases.h"
+#include "forms/form.h"
+#include "forms/key_symbols.h"
+#include "forms/monitor_layout.h"
+#include "forms/wayland/shm_buffers.h"
+#include "forms/wayland/wayland_window.h"
+#include "rtl/errors.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace morl {
+
+namespace {
+
+int signal_write_fd = -1;
+
+void OnSignal(int) {
+    const char byte = 1;
+    if (signal_write_fd >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const auto written = write(signal_write_fd, &byte, 1);
+        errno = saved;
+    }
+}
+
+void Drain(int fd) {
+    char buffer[64];
+    while (fd >= 0 && read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+const xdg_wm_base_listener wm_base_listener = {
+    [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
+};
+
+// While a frame waits to be shown, a window's timer still ticks now and then, so that what
+// the ticks keep going (the music's loop) goes on while the outputs are off.
+constexpr std::uint64_t PacedTickMs = 1000;
+
+}  // namespace
+
+std::string WaylandPlatform::WhyNotUsable() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return "WAYLAND_DISPLAY is not set";
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return std::string("cannot connect to the compositor '") + name + "'";
+    bool layer_shell = false;
+    wl_registry* registry = wl_display_get_registry(display);
+    static const wl_registry_listener listener = {
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) *static_cast<bool*>(data) = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {},
+    };
+    wl_registry_add_listener(registry, &listener, &layer_shell);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return layer_shell ? std::string() : std::string("the compositor '") + name + "' offers no layer-shell";
+}
+
+WaylandPlatform::WaylandPlatform() {
+    display_ = wl_display_connect(nullptr);
+    if (!display_) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        throw Exception(std::string("Cannot connect to the Wayland compositor '") + (name ? name : "") + "'");
+    }
+    // Before cairo looks up any font.
+    LoadFontAliases();
+    outputs_.on_changed = [this] { OutputsChanged(); };
+    outputs_.on_removed = [this](std::uint32_t global) {
+        // The saver's own output went: the saver has nothing left to cover.
+        if (saver_output_ && *saver_output_ == global) RequestEnd();
+    };
+    registry_ = wl_display_get_registry(display_);
+    static const wl_registry_listener listener = {Global, GlobalRemove};
+    wl_registry_add_listener(registry_, &listener, this);
+    // The globals, then what each output tells of itself.
+    wl_display_roundtrip(display_);
+    wl_display_roundtrip(display_);
+    wl_display_roundtrip(display_);
+    if (!compositor_ || !shm_ || !layer_shell_) {
+        wl_display_disconnect(display_);
+        display_ = nullptr;
+        throw Exception("The Wayland compositor offers no layer-shell");
+    }
+    if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+}
+
+WaylandPlatform::~WaylandPlatform() {
+    seat_.reset();
+    outputs_.Clear();
+    if (output_manager_) zxdg_output_manager_v1_destroy(output_manager_);
+    if (wm_base_) xdg_wm_base_destroy(wm_base_);
+    if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
+    if (shm_) wl_shm_destroy(shm_);
+    if (compositor_) wl_compositor_destroy(compositor_);
+    if (registry_) wl_registry_destroy(registry_);
+    if (display_) {
+        wl_display_flush(display_);
+        wl_display_disconnect(display_);
+    }
+    for (int fd : {wake_pipe_[0], wake_pipe_[1], signal_pipe_[0], signal_pipe_[1]}) {
+        if (fd >= 0) close(fd);
+    }
+    if (signal_pipe_[1] >= 0 && signal_write_fd == signal_pipe_[1]) signal_write_fd = -1;
+}
+
+void WaylandPlatform::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                             std::uint32_t version) {
+    auto* self = static_cast<WaylandPlatform*>(data);
+    const auto bind = [&](const wl_interface& type, std::uint32_t highest) {
+        return wl_registry_bind(registry, name, &type, std::min(version, highest));
+    };
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+        self->compositor_ = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
+        self->shm_ = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+        self->layer_shell_ = static_cast<zwlr_layer_shell_v1*>(bind(zwlr_layer_shell_v1_interface, 4));
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+        self->wm_base_ = static_cast<xdg_wm_base*>(bind(xdg_wm_base_interface, 2));
+        xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+        self->output_manager_ = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
+        self->outputs_.SetManager(self->output_manager_);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        self->outputs_.Add(registry, name, version);
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_) {
+        WaylandSeat::Handler& handler = *self;
+        self->seat_ = std::make_unique<WaylandSeat>(static_cast<wl_seat*>(bind(wl_seat_interface, 4)), handler);
+    }
+}
+
+void WaylandPlatform::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    static_cast<WaylandPlatform*>(data)->outputs_.Remove(name);
+}
+
+void WaylandPlatform::EndOnSignals() {
+    if (signal_pipe_[0] >= 0) return;
+    if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    signal_write_fd = signal_pipe_[1];
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+void WaylandPlatform::RequestEnd() {
+    ending_ = true;
+    PostQuit();
+}
+
+std::unique_ptr<NativeWindow> WaylandPlatform::CreateNativeWindow(TForm& form) {
+    return std::make_unique<WaylandWindow>(*this, form, NewHandle());
+}
+
+void WaylandPlatform::FindSaverOutput() {
+    if (saver_output_searched_) return;
+    saver_output_searched_ = true;
+    if (!saver_output_name_.empty()) {
+        if (const WaylandOutput* output = outputs_.FindByName(saver_output_name_)) saver_output_ = output->global;
+        else std::fprintf(stderr, "morl: no output named '%s'; the saver takes the compositor's choice\n",
+                          saver_output_name_.c_str());
+        if (saver_output_) return;
+    }
+    // Ask the compositor where it would put a surface of ours: a pixel on the background
+    // layer, without input, shown just long enough to hear which output it entered.
+    ShmBufferPair pixel;
+    wl_surface* surface = wl_compositor_create_surface(compositor_);
+    wl_region* nothing = wl_compositor_create_region(compositor_);
+    wl_surface_set_input_region(surface, nothing);
+    wl_region_destroy(nothing);
+    zwlr_layer_surface_v1* layer = zwlr_layer_shell_v1_get_layer_surface(
+        layer_shell_, surface, nullptr, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "morl-probe");
+    struct Probe {
+        bool configured = false;
+        wl_output* entered = nullptr;
+    } probe;
+    static const zwlr_layer_surface_v1_listener layer_listener = {
+        [](void* data, zwlr_layer_surface_v1* layer_surface, std::uint32_t serial, std::uint32_t, std::uint32_t) {
+            zwlr_layer_surface_v1_ack_configure(layer_surface, serial);
+            static_cast<Probe*>(data)->configured = true;
+        },
+        [](void*, zwlr_layer_surface_v1*) {},
+    };
+    static const wl_surface_listener surface_listener = {
+        [](void* data, wl_surface*, wl_output* output) { static_cast<Probe*>(data)->entered = output; },
+        [](void*, wl_surface*, wl_output*) {},
+    };
+    zwlr_layer_surface_v1_add_listener(layer, &layer_listener, &probe);
+    wl_surface_add_listener(surface, &surface_listener, &probe);
+    zwlr_layer_surface_v1_set_size(layer, 1, 1);
+    zwlr_layer_surface_v1_set_anchor(layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+    wl_surface_commit(surface);
+    for (int round = 0; round < 20 && !probe.configured; ++round) wl_display_roundtrip(display_);
+    if (probe.configured && pixel.Make(shm_, 1, 1)) {
+        wl_surface_attach(surface, pixel.Buffers()[0].buffer, 0, 0);
+        wl_surface_damage_buffer(surface, 0, 0, 1, 1);
+        wl_surface_commit(surface);
+        for (int round = 0; round < 20 && !probe.entered; ++round) wl_display_roundtrip(display_);
+    }
+    zwlr_layer_surface_v1_destroy(layer);
+    wl_surface_destroy(surface);
+    wl_display_roundtrip(display_);
+    if (const WaylandOutput* output = outputs_.Find(probe.entered)) {
+        saver_output_ = output->global;
+    } else if (!outputs_.List().empty()) {
+        saver_output_ = outputs_.List().front()->global;
+    }
+}
+
+const WaylandOutput* WaylandPlatform::SaverOutput() {
+    FindSaverOutput();
+    return saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+}
+
+TPoint WaylandPlatform::CornerOf(const WaylandOutput& output) const {
+    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+    if (!saver) return TPoint{0, 0};
+    // Around the saver's output, in its pixels.
+    return TPoint{(output.layout.Left - saver->layout.Left) * saver->scale,
+                  (output.layout.Top - saver->layout.Top) * saver->scale};
+}
+
+std::vector<TMonitor> WaylandPlatform::Monitors() const {
+    if (fixed_screen_) return {TMonitor{*fixed_screen_, true}};
+    const_cast<WaylandPlatform*>(this)->FindSaverOutput();
+    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+    if (!saver) return {TMonitor{TRect{0, 0, 1024, 768}, true}};
+    std::vector<TMonitor> monitors;
+    const auto monitor_of = [this](const WaylandOutput& output, bool primary) {
+        const TPoint corner = CornerOf(output);
+        return TMonitor{TRect{corner.x, corner.y, corner.x + output.pixel_width, corner.y + output.pixel_height}, primary};
+    };
+    monitors.push_back(monitor_of(*saver, true));
+    for (const auto& output : outputs_.List()) {
+        if (output.get() != saver && output->done) monitors.push_back(monitor_of(*output, false));
+    }
+    return monitors;
+}
+
+std::int32_t WaylandPlatform::ScreenWidth() const { return Monitors().front().Width(); }
+
+std::int32_t WaylandPlatform::ScreenHeight() const { return Monitors().front().Height(); }
+
+std::int32_t WaylandPlatform::PixelsPerInch() const {
+    const_cast<WaylandPlatform*>(this)->FindSaverOutput();
+    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+    // Text keeps its size on the glass at any scale.
+    return 96 * (saver ? saver->scale : 1);
+}
+
+const WaylandOutput* WaylandPlatform::OutputAt(TPoint corner) const {
+    for (const auto& output : outputs_.List()) {
+        if (CornerOf(*output) == corner) return output.get();
+    }
+    return nullptr;
+}
+
+void WaylandPlatform::OutputsChanged() {}
+
+void WaylandPlatform::ShowErrorBox(const std::string& caption, const std::string& text) {
+    // No box on Wayland (the dialog runs on X11): the report goes to standard error.
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+std::uint64_t WaylandPlatform::NowMs() const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+bool WaylandPlatform::Roundtrip() {
+    if (wl_display_roundtrip(display_) < 0) {
+        RequestEnd();
+        return false;
+    }
+    return true;
+}
+
+void WaylandPlatform::FlushWindows() {
+    for (const auto& [handle, window] : Windows()) {
+        if (window.native) static_cast<WaylandWindow*>(window.native)->Flush();
+    }
+}
+
+void WaylandPlatform::Pump(int timeout_ms) {
+    FlushWindows();
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) {
+            RequestEnd();
+            return;
+        }
+    }
+    wl_display_flush(display_);
+    pollfd fds[3] = {{wl_display_get_fd(display_), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}, {signal_pipe_[0], POLLIN, 0}};
+    const int ready = poll(fds, 3, timeout_ms);
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+        if (wl_display_read_events(display_) < 0) RequestEnd();
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) RequestEnd();
+    if (wl_display_dispatch_pending(display_) < 0) RequestEnd();
+    if (fds[1].revents & POLLIN) Drain(wake_pipe_[0]);
+    if (fds[2].revents & POLLIN) {
+        Drain(signal_pipe_[0]);
+        RequestEnd();
+    }
+}
+
+bool WaylandPlatform::WaitForEvents(std::optional<std::uint64_t> until_ms) {
+    const std::uint64_t now = NowMs();
+    const int timeout = !until_ms ? -1 : *until_ms > now ? static_cast<int>(*until_ms - now) : 0;
+    Pump(timeout);
+    return true;
+}
+
+void WaylandPlatform::PollEvents() { Pump(0); }
+
+void WaylandPlatform::Wake() {
+    // Posts come from the compositor's events, handled on this thread inside a wait that ends
+    // right after them; nothing to wake.
+}
+
+bool WaylandPlatform::TimerMayTick(WindowHandle handle) {
+    const RegisteredWindow* registered = FindRegistered(handle);
+    if (!registered || !registered->native) return true;
+    const auto* window = static_cast<const WaylandWindow*>(registered->native);
+    const std::uint64_t now = NowMs();
+    std::uint64_t& last = last_paced_tick_[handle];
+    if (!window->FramePending() || now - last >= PacedTickMs) {
+        last = now;
+        return true;
+    }
+    return false;
+}
+
+WaylandWindow* WaylandPlatform::WindowOf(wl_surface* surface) const {
+    const auto found = surfaces_.find(surface);
+    return found == surfaces_.end() ? nullptr : found->second;
+}
+
+TPoint WaylandPlatform::ScreenPoint(WaylandWindow& window, double x, double y) const {
+    const TPoint corner = window.Origin();
+    const TPoint at{corner.x + static_cast<std::int32_t>(x * window.Scale()),
+                    corner.y + static_cast<std::int32_t>(y * window.Scale())};
+    // Relative to the first place reported, which is where GetCursorPos said the pointer was.
+    const TPoint first = first_pointer_.value_or(at);
+    return TPoint{16384 + at.x - first.x, 16384 + at.y - first.y};
+}
+
+void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) {
+    if (layer_ == WaylandLayer::Background) return;  // a background takes no input
+    WaylandWindow* window = WindowOf(focus);
+    if (!window) {
+        // Exclusive keyboard focus may reach us before the surface has it: the saver's window.
+        for (const auto& [surface, candidate] : surfaces_) {
+            if (candidate->Form().WindowState == TWindowState::wsMaximized) window = candidate;
+        }
+    }
+    if (!window) return;
+    const KeyMessage key = TranslateKey(key_symbol, down, alt_held);
+    window->Post(key.message, key.virtual_key, 1, pointer_);
+}
+
+void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) {
+    if (layer_ == WaylandLayer::Background) return;
+    WaylandWindow* window = WindowOf(surface);
+    if (!window) return;
+    if (cursor_hiding_ && cursor_counter_ < 0 && seat_ && seat_->Pointer()) {
+        wl_pointer_set_cursor(seat_->Pointer(), serial, nullptr, 0, 0);
+    }
+    last_local_ = {x, y};
+    // Arriving is no movement: the first place becomes the reference, later ones are moves.
+    const TPoint corner = window->Origin();
+    const TPoint at{corner.x + static_cast<std::int32_t>(x * window->Scale()),
+                    corner.y + static_cast<std::int32_t>(y * window->Scale())};
+    if (!first_pointer_) {
+        first_pointer_ = at;
+        pointer_ = ScreenPoint(*window, x, y);
+        return;
+    }
+    PointerMoved(surface, x, y);
+}
+
+void WaylandPlatform::PointerMoved(wl_surface* surface, double x, double y) {
+    if (layer_ == WaylandLayer::Background) return;
+    WaylandWindow* window = WindowOf(surface);
+    if (!window) return;
+    last_local_ = {x, y};
+    if (!first_pointer_) {
+        PointerEntered(surface, 0, x, y);
+        return;
+    }
+    pointer_ = ScreenPoint(*window, x, y);
+    const TPoint client{pointer_.x - window->Origin().x, pointer_.y - window->Origin().y};
+    window->Post(wm::MouseMove, 0, MakeMouseLParam(client.x, client.y), pointer_);
+}
+
+void WaylandPlatform::ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) {
+    if (layer_ == WaylandLayer::Background) return;
+    WaylandWindow* window = WindowOf(surface);
+    if (!window) return;
+    std::uint32_t message = 0;
+    switch (button) {
+        case BTN_LEFT: message = down ? wm::LButtonDown : wm::LButtonUp; break;
+        case BTN_RIGHT: message = down ? wm::RButtonDown : wm::RButtonUp; break;
+        default: return;
+    }
+    // A click is judged inside the window: it carries its true place there.
+    const TPoint client{static_cast<std::int32_t>(last_local_.first * window->Scale()),
+                        static_cast<std::int32_t>(last_local_.second * window->Scale())};
+    window->Post(message, 0, MakeMouseLParam(client.x, client.y), pointer_);
+}
+
+}  // namespace morl

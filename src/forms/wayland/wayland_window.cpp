@@ -1,0 +1,302 @@
+#include "forms/wayland/wayland_window.h"
+
+#include <algorithm>
+
+#include "forms/form.h"
+#include "forms/memo.h"
+#include "forms/wayland/damage.h"
+#include "forms/wayland/wayland_platform.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace morl {
+
+namespace {
+
+// The text box of a form on Wayland, which shows no dialog: it keeps its text and nothing else.
+class TextOnlyMemo : public NativeMemo {
+public:
+    explicit TextOnlyMemo(WindowHandle handle) : handle_(handle) {}
+    WindowHandle Handle() const override { return handle_; }
+    void SetText(const std::string& text) override { text_ = text; }
+    std::string Text() const override { return text_; }
+    void SetFocus() override {}
+    bool Focused() const override { return false; }
+
+private:
+    WindowHandle handle_;
+    std::string text_;
+};
+
+void XdgSurfaceConfigure(void*, xdg_surface* surface, std::uint32_t serial) { xdg_surface_ack_configure(surface, serial); }
+
+const xdg_surface_listener xdg_surface_listener_ = {XdgSurfaceConfigure};
+
+}  // namespace
+
+WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, WindowHandle handle)
+    : platform_(platform),
+      form_(form),
+      handle_(handle),
+      device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()) {
+    platform_.RegisterWindow(handle_, form_, this);
+}
+
+WaylandWindow::~WaylandWindow() {
+    DestroySurfaces();
+    platform_.UnregisterWindow(handle_);
+}
+
+void WaylandWindow::Show(TWindowState) {
+    if (surface_) return;
+    surface_ = wl_compositor_create_surface(platform_.Compositor());
+    platform_.RegisterSurface(surface_, *this);
+    if (form_.BorderStyle == TBorderStyle::bsNone || form_.WindowState == TWindowState::wsMaximized) {
+        // The saver window on its output, a cover on the output at its corner.
+        const WaylandOutput* output = platform_.OutputAt(origin_);
+        if (form_.WindowState == TWindowState::wsMaximized) output = platform_.SaverOutput();
+        MakeLayerSurface(output);
+    } else {
+        MakeToplevel();
+    }
+    wl_surface_commit(surface_);
+    // The size comes with the first configure; nothing may be drawn before it.
+    for (int round = 0; round < 50 && surface_ && !configured_; ++round) {
+        if (!platform_.Roundtrip()) break;
+    }
+    Invalidate();
+}
+
+void WaylandWindow::MakeLayerSurface(const WaylandOutput* output) {
+    if (output) {
+        output_global_ = output->global;
+        scale_ = output->scale;
+        origin_ = platform_.CornerOf(*output);
+    }
+    const bool background = platform_.Layer() == WaylandLayer::Background;
+    layer_surface_ = zwlr_layer_shell_v1_get_layer_surface(
+        platform_.LayerShell(), surface_, output ? output->output : nullptr,
+        background ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "morl");
+    static const zwlr_layer_surface_v1_listener listener = {LayerConfigure, LayerClosed};
+    zwlr_layer_surface_v1_add_listener(layer_surface_, &listener, this);
+    zwlr_layer_surface_v1_set_anchor(layer_surface_,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(layer_surface_, 0, 0);
+    // Over panels and whatever else reserves room at the edges.
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_surface_, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        layer_surface_, background ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE
+                                   : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    if (background) {
+        // Input goes through a background to whatever is below; nothing is.
+        wl_region* nothing = wl_compositor_create_region(platform_.Compositor());
+        wl_surface_set_input_region(surface_, nothing);
+        wl_region_destroy(nothing);
+    }
+    wl_surface_set_buffer_scale(surface_, scale_);
+}
+
+void WaylandWindow::MakeToplevel() {
+    xdg_surface_ = xdg_wm_base_get_xdg_surface(platform_.WmBase(), surface_);
+    xdg_surface_add_listener(xdg_surface_, &xdg_surface_listener_, this);
+    toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
+    static const xdg_toplevel_listener listener = {
+        [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+            auto* self = static_cast<WaylandWindow*>(data);
+            self->Configured(width > 0 ? width : self->width_, height > 0 ? height : self->height_);
+        },
+        [](void* data, xdg_toplevel*) { static_cast<WaylandWindow*>(data)->Post(wm::Close, 0, 0, TPoint{}); },
+        nullptr,  // bounds and capabilities: newer versions than the one bound
+        nullptr,
+    };
+    xdg_toplevel_add_listener(toplevel_, &listener, this);
+    xdg_toplevel_set_title(toplevel_, caption_.c_str());
+    xdg_toplevel_set_app_id(toplevel_, "morl");
+}
+
+void WaylandWindow::LayerConfigure(void* data, zwlr_layer_surface_v1* surface, std::uint32_t serial,
+                                   std::uint32_t width, std::uint32_t height) {
+    zwlr_layer_surface_v1_ack_configure(surface, serial);
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->Configured(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+}
+
+void WaylandWindow::LayerClosed(void* data, zwlr_layer_surface_v1*) { static_cast<WaylandWindow*>(data)->Closed(); }
+
+void WaylandWindow::Configured(std::int32_t logical_width, std::int32_t logical_height) {
+    const std::int32_t width = logical_width * scale_;
+    const std::int32_t height = logical_height * scale_;
+    configured_ = true;
+    if (width == buffers_.Width() && height == buffers_.Height() && buffers_.Made()) return;
+    device_.SetTarget(nullptr);
+    drawing_ = shown_ = nullptr;
+    buffers_.Make(platform_.Shm(), width, height);
+    width_ = width;
+    height_ = height;
+    stale_[0] = stale_[1] = TRect{};
+    Invalidate();
+}
+
+void WaylandWindow::Closed() {
+    // The form stays; it draws into nothing from now on.
+    DestroySurfaces();
+}
+
+void WaylandWindow::DestroySurfaces() {
+    device_.SetTarget(nullptr);
+    drawing_ = shown_ = nullptr;
+    if (frame_callback_) wl_callback_destroy(frame_callback_);
+    frame_callback_ = nullptr;
+    if (layer_surface_) zwlr_layer_surface_v1_destroy(layer_surface_);
+    if (toplevel_) xdg_toplevel_destroy(toplevel_);
+    if (xdg_surface_) xdg_surface_destroy(xdg_surface_);
+    layer_surface_ = nullptr;
+    toplevel_ = nullptr;
+    xdg_surface_ = nullptr;
+    if (surface_) {
+        platform_.UnregisterSurface(surface_);
+        wl_surface_destroy(surface_);
+    }
+    surface_ = nullptr;
+    buffers_.Release();
+    configured_ = false;
+}
+
+void WaylandWindow::Hide() { DestroySurfaces(); }
+
+void WaylandWindow::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    if (toplevel_) xdg_toplevel_set_title(toplevel_, caption_.c_str());
+}
+
+void WaylandWindow::SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width,
+                              std::int32_t client_height) {
+    origin_ = TPoint{left, top};
+    SetClientSize(client_width, client_height);
+}
+
+void WaylandWindow::SetClientSize(std::int32_t client_width, std::int32_t client_height) {
+    // A layer surface takes its output's size; a toplevel asks for this one.
+    if (layer_surface_) return;
+    width_ = client_width;
+    height_ = client_height;
+}
+
+void WaylandWindow::Invalidate() {
+    if (surface_ && configured_) platform_.PostPaint(handle_);
+}
+
+std::unique_ptr<NativeMemo> WaylandWindow::CreateMemo(TMemo&) {
+    return std::make_unique<TextOnlyMemo>(platform_.NewHandle());
+}
+
+void WaylandWindow::SetTimer(std::uint32_t id, std::uint32_t interval_ms) { platform_.StartTimer(handle_, id, interval_ms); }
+
+void WaylandWindow::KillTimer(std::uint32_t id) { platform_.StopTimer(handle_, id); }
+
+void WaylandWindow::Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam, TPoint point) {
+    TMsg msg;
+    msg.hwnd = handle_;
+    msg.message = message;
+    msg.wParam = wparam;
+    msg.lParam = lparam;
+    msg.pt = point;
+    platform_.Post(msg);
+}
+
+bool WaylandWindow::FramePending() const {
+    return surface_ && (frame_callback_ != nullptr || (!drawing_ && !const_cast<ShmBufferPair&>(buffers_).Free(shown_)));
+}
+
+bool WaylandWindow::BeginDrawing(const TRect& damage) {
+    if (!surface_ || !configured_ || !buffers_.Made()) return false;
+    if (!drawing_) {
+        drawing_ = buffers_.Free(shown_);
+        if (!drawing_) {
+            lost_drawing_ = true;
+            return false;
+        }
+        // One device for the window's life: its caches stay across the two buffers.
+        device_.SetTarget(drawing_->surface);
+    }
+    damage_ = Union(damage_, Intersection(damage, TRect{0, 0, width_, height_}));
+    return true;
+}
+
+void WaylandWindow::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
+    if (BeginDrawing(TRect{x, y, x + bitmap.Width(), y + bitmap.Height()})) device_.Draw(x, y, bitmap);
+}
+
+void WaylandWindow::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
+    const std::int32_t reach = std::max(pen.Width, 1);
+    if (BeginDrawing(TRect{rect.Left - reach, rect.Top - reach, rect.Right + reach, rect.Bottom + reach})) {
+        device_.Ellipse(rect, pen, brush);
+    }
+}
+
+void WaylandWindow::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                            const TBrush& brush) {
+    const TPoint extent = device_.TextExtent(text, font);
+    // Glyphs may reach a little beyond their advance: a margin of a quarter of their height.
+    const std::int32_t margin = extent.y / 4 + 1;
+    if (BeginDrawing(TRect{x - margin, y - margin, x + extent.x + margin, y + extent.y + margin})) {
+        device_.TextOut(x, y, text, font, brush);
+    }
+}
+
+void WaylandWindow::FillRect(const TRect& rect, TColor color) {
+    if (BeginDrawing(rect)) device_.FillRect(rect, color);
+}
+
+void WaylandWindow::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
+                             const TFont& font, const TBrush& brush) {
+    if (BeginDrawing(clip)) device_.TextRect(clip, x, y, text, font, brush);
+}
+
+void WaylandWindow::FrameDone(void* data, wl_callback* callback, std::uint32_t) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    wl_callback_destroy(callback);
+    self->frame_callback_ = nullptr;
+}
+
+void WaylandWindow::Flush() {
+    if (!drawing_ || frame_callback_ || !surface_) return;
+    if (IsEmpty(damage_)) return;
+    const std::size_t index = drawing_ == &buffers_.Buffers()[0] ? 0 : 1;
+    // The buffer missed what the frames shown since it was last sent changed: where this
+    // frame did not draw, that comes from the frame on screen.
+    if (shown_) {
+        cairo_surface_flush(shown_->surface);
+        cairo_t* cr = cairo_create(drawing_->surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, shown_->surface, 0, 0);
+        for (const TRect& part : Difference(stale_[index], damage_)) {
+            cairo_rectangle(cr, part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top);
+        }
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(drawing_->surface);
+    stale_[index] = TRect{};
+    stale_[1 - index] = Union(stale_[1 - index], damage_);
+
+    wl_surface_attach(surface_, drawing_->buffer, 0, 0);
+    wl_surface_damage_buffer(surface_, damage_.Left, damage_.Top, damage_.Right - damage_.Left,
+                             damage_.Bottom - damage_.Top);
+    static const wl_callback_listener frame_listener = {FrameDone};
+    frame_callback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frame_callback_, &frame_listener, this);
+    wl_surface_commit(surface_);
+    drawing_->busy = true;
+    shown_ = drawing_;
+    drawing_ = nullptr;
+    damage_ = TRect{};
+    if (lost_drawing_) {
+        // Something drawn while no buffer was free is missing: the form paints itself anew.
+        lost_drawing_ = false;
+        Invalidate();
+    }
+}
+
+}  // namespace morl

@@ -1,0 +1,108 @@
+#pragma once
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "forms/cairo/cairo_device.h"
+#include "forms/platform.h"
+#include "forms/wayland/shm_buffers.h"
+
+struct zwlr_layer_surface_v1;
+struct xdg_surface;
+struct xdg_toplevel;
+
+namespace morl {
+
+class WaylandPlatform;
+struct WaylandOutput;
+
+// A form's window on a Wayland compositor. A form without a border becomes a layer surface
+// that covers the output at its corner; any other an xdg-shell toplevel. The form draws into
+// the one of the two buffers that the compositor does not hold; the frame goes to the
+// compositor when the platform is about to wait, once the compositor has shown the last one.
+class WaylandWindow : public NativeWindow, private CanvasDevice {
+public:
+    WaylandWindow(WaylandPlatform& platform, TForm& form, WindowHandle handle);
+    ~WaylandWindow() override;
+    WaylandWindow(const WaylandWindow&) = delete;
+    WaylandWindow& operator=(const WaylandWindow&) = delete;
+
+    TForm& Form() const { return form_; }
+    wl_surface* Surface() const { return surface_; }
+    // The scale of the output the window is on: buffers and positions are in its pixels.
+    std::int32_t Scale() const { return scale_; }
+    TPoint Origin() const { return origin_; }
+    // Whether the window waits for the compositor to show its last frame, or has no buffer to
+    // draw the next into.
+    bool FramePending() const;
+    // Sends what was drawn since the last frame, when the compositor is ready for it.
+    void Flush();
+    // The output the window covered went away, or the compositor closed the window.
+    void Closed();
+    void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam, TPoint point);
+
+    // NativeWindow.
+    WindowHandle Handle() const override { return handle_; }
+    void Show(TWindowState state) override;
+    void Hide() override;
+    void SetCaption(const std::string& caption) override;
+    void SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width, std::int32_t client_height) override;
+    void SetClientSize(std::int32_t client_width, std::int32_t client_height) override;
+    TRect ClientRect() const override { return TRect{0, 0, width_, height_}; }
+    void Invalidate() override;
+    void InvalidateRect(const TRect&) override { Invalidate(); }
+    std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
+    CanvasDevice& Device() override { return *this; }
+    void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
+    void KillTimer(std::uint32_t id) override;
+
+private:
+    // CanvasDevice: every call draws into the buffer being made and adds to its damage.
+    void Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) override;
+    void Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) override;
+    void TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                 const TBrush& brush) override;
+    void FillRect(const TRect& rect, TColor color) override;
+    TPoint TextExtent(const std::string& text, const TFont& font) override { return device_.TextExtent(text, font); }
+    void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                  const TBrush& brush) override;
+    // The buffer to draw into; false when there is none (not shown, or both held).
+    bool BeginDrawing(const TRect& damage);
+    void MakeLayerSurface(const WaylandOutput* output);
+    void MakeToplevel();
+    void Configured(std::int32_t logical_width, std::int32_t logical_height);
+    void DestroySurfaces();
+
+    static void LayerConfigure(void* data, zwlr_layer_surface_v1* surface, std::uint32_t serial, std::uint32_t width,
+                               std::uint32_t height);
+    static void LayerClosed(void* data, zwlr_layer_surface_v1* surface);
+    static void FrameDone(void* data, wl_callback* callback, std::uint32_t time);
+
+    WaylandPlatform& platform_;
+    TForm& form_;
+    WindowHandle handle_;
+    CairoDevice device_;
+    ShmBufferPair buffers_;
+    ShmBufferPair::Buffer* drawing_ = nullptr;  // the buffer this frame is drawn into
+    ShmBufferPair::Buffer* shown_ = nullptr;    // the buffer the compositor shows
+    TRect damage_{};                            // what this frame changed
+    TRect stale_[2]{};                          // what each buffer misses of the frames shown since
+    bool lost_drawing_ = false;                 // something was drawn while no buffer was free
+
+    wl_surface* surface_ = nullptr;
+    zwlr_layer_surface_v1* layer_surface_ = nullptr;
+    xdg_surface* xdg_surface_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    wl_callback* frame_callback_ = nullptr;
+    bool configured_ = false;
+    std::uint32_t output_global_ = 0;
+    std::int32_t scale_ = 1;
+    TPoint origin_{};
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::string caption_;
+};
+
+}  // namespace morl
