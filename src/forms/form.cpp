@@ -154,6 +154,9 @@ bool TForm::WndProc(const TMsg& msg) {
             case wm::LButtonDown: ButtonDown(msg); break;
             case wm::LButtonUp: ButtonUp(msg); break;
             case wm::Close: Close(); break;
+            case wm::DisplayChange:
+                if (OnDisplayChange) OnDisplayChange(this);
+                break;
             default: handled = false; break;
         }
     });

@@ -41,6 +41,8 @@ public:
     TNotifyEvent OnHide;
     TNotifyEvent OnClick;
     TNotifyEvent OnPaint;
+    // The monitors changed (one came, went, or changed its size).
+    TNotifyEvent OnDisplayChange;
     TMouseMoveEvent OnMouseMove;
     TCloseEvent OnClose;
 

@@ -24,6 +24,7 @@ constexpr std::uint32_t Paint = 15;
 constexpr std::uint32_t Close = 16;
 constexpr std::uint32_t Quit = 18;
 constexpr std::uint32_t ActivateApp = 28;
+constexpr std::uint32_t DisplayChange = 126;  // the monitors changed
 constexpr std::uint32_t NcActivate = 134;
 constexpr std::uint32_t KeyDown = 256;
 constexpr std::uint32_t KeyUp = 257;

@@ -18,6 +18,10 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OnHide = [this](TObject* Sender) { FormHide(Sender); };
+    // A monitor that comes while the saver shows gets its cover, one that goes loses it.
+    OnDisplayChange = [this](TObject*) {
+        if (Visible()) Covers.Open(Screen->Monitors());
+    };
     OnClick = [this](TObject* Sender) { FormClick(Sender); };
 
     Timer1 = &AddTimer();

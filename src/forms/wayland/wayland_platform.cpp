@@ -174,6 +174,8 @@ std::unique_ptr<NativeWindow> WaylandPlatform::CreateNativeWindow(TForm& form) {
 void WaylandPlatform::FindSaverOutput() {
     if (saver_output_searched_) return;
     saver_output_searched_ = true;
+    // The monitors as the saver first sees them: changes are told from here on.
+    outputs_changed_ = true;
     if (!saver_output_name_.empty()) {
         if (const WaylandOutput* output = outputs_.FindByName(saver_output_name_)) saver_output_ = output->global;
         else std::fprintf(stderr, "morl: no output named '%s'; the saver takes the compositor's choice\n",
@@ -274,7 +276,33 @@ const WaylandOutput* WaylandPlatform::OutputAt(TPoint corner) const {
     return nullptr;
 }
 
-void WaylandPlatform::OutputsChanged() {}
+void WaylandPlatform::OutputsChanged() {
+    // Told outside the compositor's events: working out the monitors may ask it things.
+    outputs_changed_ = true;
+}
+
+void WaylandPlatform::TellOutputChanges() {
+    if (!outputs_changed_ || !saver_output_searched_) return;
+    outputs_changed_ = false;
+    // Tell the forms when the monitors they see change: an output came, went or was resized.
+    std::string layout;
+    for (const TMonitor& monitor : Monitors()) {
+        const TRect& r = monitor.BoundsRect;
+        layout += std::to_string(r.Left) + ',' + std::to_string(r.Top) + ',' + std::to_string(r.Right) + ',' +
+                  std::to_string(r.Bottom) + ';';
+    }
+    const bool first = monitor_layout_.empty();
+    if (layout == monitor_layout_) return;
+    monitor_layout_ = layout;
+    if (first) return;
+    for (const auto& [handle, window] : Windows()) {
+        if (Queue().Waiting(handle, wm::DisplayChange)) continue;
+        TMsg msg;
+        msg.hwnd = handle;
+        msg.message = wm::DisplayChange;
+        Post(msg);
+    }
+}
 
 void WaylandPlatform::ShowErrorBox(const std::string& caption, const std::string& text) {
     // No box on Wayland (the dialog runs on X11): the report goes to standard error.
@@ -319,6 +347,7 @@ void WaylandPlatform::Pump(int timeout_ms) {
     }
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) RequestEnd();
     if (wl_display_dispatch_pending(display_) < 0) RequestEnd();
+    TellOutputChanges();
     if (fds[1].revents & POLLIN) Drain(wake_pipe_[0]);
     if (fds[2].revents & POLLIN) {
         Drain(signal_pipe_[0]);

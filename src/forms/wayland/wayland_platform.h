@@ -98,6 +98,7 @@ private:
     void Pump(int timeout_ms);
     void FlushWindows();
     void OutputsChanged();
+    void TellOutputChanges();
     void FindSaverOutput();
     WaylandWindow* WindowOf(wl_surface* surface) const;
     // The pointer at a point of a surface, in the framework's screen coordinates.
@@ -121,6 +122,8 @@ private:
     std::map<wl_surface*, WaylandWindow*> surfaces_;
 
     std::optional<TRect> fixed_screen_;
+    std::string monitor_layout_;  // the monitors as last told to the forms
+    bool outputs_changed_ = false;
     std::string saver_output_name_;
     std::optional<std::uint32_t> saver_output_;  // the global of the saver's output, once known
     bool saver_output_searched_ = false;

@@ -1,0 +1,184 @@
+"""A real Wayland compositor for the end-to-end checks: Debian's sway on its headless backend
+(no GPU: the pixman renderer; no input devices but the ones the checks make), run by an
+unprivileged user of our own, as sway refuses to run as root. Clients of ours, root among
+them, connect through the socket's full path.
+
+What sway 1.7 does, learnt here:
+- a keyboard or pointer exists only while a client (wtype, our virtual pointer) holds one, and
+  a device that acts at once can act before a client has taken it up: wait first;
+- a pointer that appears is entered at the cursor's place, and that entering is no input;
+- `swaymsg create_output` adds a headless output right of the others;
+- grim writes PPM to standard output with `-t ppm -`, one output with `-o NAME`.
+
+Creating the user needs root, or `sudo -n`; otherwise the checks are skipped.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+from xscreensaver_harness import privilege
+
+LIMIT = 30
+
+
+class Image:
+    """A PPM screenshot: pixel(x, y) is (r, g, b)."""
+
+    def __init__(self, data):
+        fields = []
+        position = 0
+        while len(fields) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            if data[position:position + 1] == b"#":
+                position = data.index(b"\n", position) + 1
+                continue
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[position:end])
+            position = end
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self._pixels = data[position + 1:]
+
+    def pixel(self, x, y):
+        start = 3 * (y * self.width + x)
+        return tuple(self._pixels[start:start + 3])
+
+
+class Compositor:
+    """One run of sway; use as a context manager."""
+
+    def __init__(self, outputs=1):
+        self.outputs = outputs
+        self.root = privilege()
+        self.name = f"morlway{os.getpid()}"
+        self.home = None
+        self.runtime = None
+        self.process = None
+        self.user_made = False
+        self.env = None
+
+    def __enter__(self):
+        try:
+            self._make_user()
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self._as_root(["kill", "-TERM", str(self.process.pid)])
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self._as_root(["kill", "-KILL", str(self.process.pid)])
+                self.process.wait(timeout=10)
+        for pid in self.user_processes():
+            self._as_root(["kill", "-KILL", str(pid)])
+        if self.user_made:
+            self._as_root(["userdel", self.name])
+        for folder in (self.home, self.runtime):
+            if folder:
+                self._as_root(["rm", "-rf", str(folder)])
+
+    def _as_root(self, args):
+        return subprocess.run([*self.root, *args], capture_output=True, text=True, timeout=LIMIT)
+
+    def _make_user(self):
+        self.home = Path(tempfile.mkdtemp(prefix="morl-sway-home-"))
+        self.runtime = Path(tempfile.mkdtemp(prefix="morl-sway-run-"))
+        made = self._as_root(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
+                              str(self.home), "--shell", "/usr/sbin/nologin", self.name])
+        if made.returncode != 0:
+            raise RuntimeError(f"useradd {self.name}: {made.stderr.strip()}")
+        self.user_made = True
+        # The desktop under the saver: a magenta background and a green bar on the top layer,
+        # so anything of it that shows through is seen.
+        (self.home / "config").write_text(
+            "output * bg #ff00ff solid_color\n"
+            "bar {\n  position top\n  status_command true\n"
+            "  colors {\n    background #00ff00\n    statusline #00ff00\n  }\n}\n")
+        for folder in (self.home, self.runtime):
+            self._as_root(["chown", "-R", f"{self.name}:{self.name}", str(folder)])
+            self._as_root(["chmod", "700", str(folder)])
+
+    def _start(self):
+        env = [f"HOME={self.home}", f"XDG_RUNTIME_DIR={self.runtime}", "WLR_BACKENDS=headless",
+               "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", f"WLR_HEADLESS_OUTPUTS={self.outputs}",
+               "PATH=/usr/local/bin:/usr/bin:/bin"]
+        command = [*self.root, "setpriv", "--reuid", self.name, "--regid", self.name, "--init-groups",
+                   "env", "-i", *env, "sway", "-c", str(self.home / "config")]
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + 15
+        socket = None
+        ipc = None
+        while time.monotonic() < deadline and not (socket and ipc):
+            if self.process.poll() is not None:
+                raise RuntimeError("sway ended at start")
+            names = [entry.name for entry in self.runtime.iterdir()] if self.runtime.exists() else []
+            socket = next((name for name in names if name.startswith("wayland-") and not name.endswith(".lock")), None)
+            ipc = next((name for name in names if name.startswith("sway-ipc.")), None)
+            time.sleep(0.1)
+        if not (socket and ipc):
+            raise RuntimeError("sway did not open its socket")
+        self.env = dict(os.environ, WAYLAND_DISPLAY=str(self.runtime / socket), SWAYSOCK=str(self.runtime / ipc))
+        self.env.pop("DISPLAY", None)
+        # The outputs are there once sway answers for them.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and len(self.output_names()) < self.outputs:
+            time.sleep(0.1)
+
+    def user_processes(self):
+        if not self.user_made:
+            return []
+        found = subprocess.run(["pgrep", "-u", self.name], capture_output=True, text=True)
+        return [int(pid) for pid in found.stdout.split()]
+
+    def stop_wallpaper(self):
+        """Ends swaybg, which sway started for the background colour."""
+        found = subprocess.run(["pgrep", "-u", self.name, "-x", "swaybg"], capture_output=True, text=True)
+        for pid in found.stdout.split():
+            self._as_root(["kill", "-TERM", pid])
+
+    def swaymsg(self, *args):
+        result = subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True, timeout=LIMIT)
+        return result.stdout
+
+    def outputs_info(self):
+        import json
+        try:
+            return json.loads(self.swaymsg("-t", "get_outputs", "-r"))
+        except ValueError:
+            return []
+
+    def output_names(self):
+        return [output["name"] for output in self.outputs_info()]
+
+    def screenshot(self, output=None):
+        args = ["grim", "-t", "ppm"] + (["-o", output] if output else []) + ["-"]
+        return Image(subprocess.run(args, env=self.env, capture_output=True, timeout=LIMIT, check=True).stdout)
+
+    def key(self, key="x"):
+        # wtype's keyboard exists only while it runs: it waits before typing, so that our client
+        # has taken the keyboard up.
+        subprocess.run(["wtype", "-s", "300", key], env=self.env, capture_output=True, timeout=LIMIT)
+
+    def pointer(self, program, *steps):
+        subprocess.run([str(program), *map(str, steps)], env=self.env, capture_output=True, timeout=LIMIT)
+
+
+def available():
+    """Why the checks cannot run here, or None."""
+    if privilege() is None:
+        return "making the compositor's user needs root or sudo -n"
+    for program in ("sway", "grim", "wtype", "swaymsg", "setpriv"):
+        if not shutil.which(program):
+            return f"{program} is not installed"
+    return None
