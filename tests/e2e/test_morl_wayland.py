@@ -1,5 +1,6 @@
 """End-to-end checks of the native Wayland saver on a real compositor (a headless sway)."""
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -7,6 +8,7 @@ import time
 import unittest
 from pathlib import Path
 
+import pulse_harness as pulse
 import wayland_harness
 from plasma_check import shows_plasma
 from test_morl_x11 import wait_until
@@ -133,6 +135,64 @@ class OneOutput(WaylandCase):
             self.assertEqual(len(err.decode().splitlines()), 1, err)
             self.assertIn("x11", err.decode().lower(), args)
 
+    @unittest.skipUnless(shutil.which("pulseaudio"), "pulseaudio is needed")
+    def test_the_music_plays_through_the_sound_server_and_stops_with_the_saver(self):
+        server = pulse.PulseServer(str(self.work / "pulse"))
+        server.__enter__()
+        self.addCleanup(server.__exit__, None, None, None)
+        self.env["PULSE_SERVER"] = server.env()["PULSE_SERVER"]
+        recording = server.record()
+        process = self.start("/s", "--sound")
+        self.assertTrue(wait_until(lambda: self.plasma_at(0, 40, WIDTH, HEIGHT), 10), "no saver")
+        time.sleep(2.0)
+        process.send_signal(signal.SIGTERM)
+        self.assertEndsWith(process, 0)
+        time.sleep(1.0)
+        recording.stop()
+        self.assertIsNotNone(recording.heard(recording.save(str(self.work / "capture.wav"))), "no music was heard")
+        self.assertFalse((self.work / "tmp.mid").exists(), "tmp.mid was left behind")
+
+    def test_at_scale_two_the_saver_draws_every_pixel_with_tiles_a_quarter_of_them(self):
+        output = self.compositor.output_names()[0]
+        self.compositor.swaymsg(f"output {output} scale 2")
+        try:
+            process = self.start_saver()
+            shot = self.compositor.screenshot(output)
+            self.assertEqual((shot.width, shot.height), (WIDTH, HEIGHT))
+            # Tiles of 320x180 pixels: a quarter of the output's pixels, not of its 640x360
+            # logical size (then they would repeat every 160 pixels, drawn twice as large).
+            row = 10
+            same = sum(shot.pixel(x, row) == shot.pixel(x + WIDTH // 4, row) for x in range(0, WIDTH // 4, 3))
+            self.assertGreater(same, 0.8 * len(range(0, WIDTH // 4, 3)))
+            half = sum(shot.pixel(x, row) == shot.pixel(x + WIDTH // 8, row) for x in range(0, WIDTH // 8, 3))
+            self.assertLess(half, 0.5 * len(range(0, WIDTH // 8, 3)))
+            process.send_signal(signal.SIGTERM)
+            self.assertEndsWith(process, 0)
+        finally:
+            self.compositor.swaymsg(f"output {output} scale 1")
+
+    def test_window_mode_is_a_toplevel_that_ends_only_on_q(self):
+        process = self.start("-window", "--no-sound")
+        self.assertTrue(wait_until(lambda: self.plasma_at(0, 60, WIDTH // 2, HEIGHT // 2), 10), "no window")
+        self.place_pointer(300, 300)
+        self.point("rel", 40, 0, "click")
+        self.assertStillRuns(process)
+        self.compositor.key("q")
+        self.assertEndsWith(process, 0)
+
+    def test_the_idle_manager_starts_the_saver_and_input_ends_it(self):
+        idle = subprocess.Popen(["swayidle", "-w", "timeout", "2", f"exec {MORL} /s --no-sound"], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.processes.append(idle)
+        self.assertTrue(wait_until(lambda: self.plasma_at(0, 40, WIDTH, HEIGHT), 15), "the idle manager showed no saver")
+        self.compositor.key("x")
+        self.assertTrue(wait_until(lambda: not self.plasma_at(0, 40, WIDTH, HEIGHT), 10), "the saver stayed")
+        self.assertIsNone(idle.poll(), "the idle manager ended")
+
+
+class Background(WaylandCase):
+    """On a compositor of its own: the check takes the desktop's wallpaper away."""
+
     def test_background_shows_under_the_windows_and_only_sigterm_ends_it(self):
         # The desktop's own background would lie over ours on the same layer, as a locker's
         # does not: it goes for this check.
@@ -145,6 +205,7 @@ class OneOutput(WaylandCase):
         self.assertStillRuns(process)
         process.send_signal(signal.SIGTERM)
         self.assertEndsWith(process, 0)
+
 
 
 class TwoOutputs(WaylandCase):
@@ -164,6 +225,24 @@ class TwoOutputs(WaylandCase):
         self.assertGreater(same, 0.9 * len(range(0, tile, 5)))
         self.point("rel", 0, 6)
         self.assertEndsWith(process, 0, limit=5)
+
+    def test_output_names_the_saver_s_output_and_the_other_gets_the_cover(self):
+        first, second = self.compositor.output_names()[:2]
+        process = self.start("/s", "--no-sound", "--output", second)
+
+        def tiled_share(output):
+            shot = self.compositor.screenshot(output)
+            tile_width, tile_height = shot.width // 4, shot.height // 4
+            samples = [(x, y) for x in range(tile_width, shot.width, 17) for y in range(tile_height, shot.height, 13)]
+            same = sum(shot.pixel(x, y) == shot.pixel(x % tile_width, y % tile_height) for x, y in samples)
+            return same / len(samples)
+
+        self.assertTrue(wait_until(lambda: self.plasma_at(WIDTH, 40, 2 * WIDTH, HEIGHT), 10))
+        # The cover is the tiles alone; the saver's rings and glyphs break the repetition.
+        self.assertEqual(tiled_share(first), 1.0)
+        self.assertLess(tiled_share(second), 1.0)
+        process.send_signal(signal.SIGTERM)
+        self.assertEndsWith(process, 0)
 
     def test_an_output_added_while_running_gets_a_cover(self):
         process = self.start_saver()

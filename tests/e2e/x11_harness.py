@@ -130,6 +130,8 @@ def environment(size=DEFAULT_SIZE, config_home=None):
     env = dict(os.environ)
     env["DISPLAY"] = ensure_display(size)
     env.pop("XSCREENSAVER_WINDOW", None)
+    # On a Wayland session the program would take the compositor: these checks are X11's.
+    env.pop("WAYLAND_DISPLAY", None)
     if config_home:
         env["XDG_CONFIG_HOME"] = str(config_home)
         env["XDG_RUNTIME_DIR"] = str(config_home)
