@@ -13,6 +13,7 @@ What sway 1.7 does, learnt here:
 Creating the user needs root, or `sudo -n`; otherwise the checks are skipped.
 """
 import os
+import sys
 import shutil
 import subprocess
 import tempfile
@@ -182,3 +183,27 @@ def available():
         if not shutil.which(program):
             return f"{program} is not installed"
     return None
+
+
+def main(argv):
+    """wayland_harness.py run PROGRAM [ARGS...]: runs PROGRAM on a compositor of its own."""
+    if len(argv) >= 3 and argv[1] == "run":
+        why = available()
+        if why:
+            print(f"wayland_harness: skipped: {why}", file=sys.stderr)
+            return 0
+        with Compositor(1) as compositor:
+            process = subprocess.Popen(argv[2:], env=compositor.env, start_new_session=True)
+            try:
+                return process.wait(timeout=300)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(timeout=10)
+                print(f"wayland_harness: {argv[2]} ran longer than 300 s and was ended", file=sys.stderr)
+                return 124
+    print(main.__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

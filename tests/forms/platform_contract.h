@@ -76,8 +76,11 @@ TYPED_TEST_P(PlatformContract, RepaintsAskedOfOneWindowMergeIntoOnePaint) {
     int paints = 0;
     this->form_->OnPaint = [&paints](TObject*) { ++paints; };
     this->form_->Show();
-    TypeParam::LetTimePass(200);
-    this->application_->ProcessMessages();
+    // Until the desktop has placed and sized the window, which may paint it more than once.
+    for (int round = 0; round < 4; ++round) {
+        TypeParam::LetTimePass(100);
+        this->application_->ProcessMessages();
+    }
     ASSERT_GE(paints, 1) << "a shown window is painted";
     paints = 0;
     for (int k = 0; k < 3; ++k) this->form_->Invalidate();

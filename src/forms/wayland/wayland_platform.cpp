@@ -364,6 +364,16 @@ bool WaylandPlatform::WaitForEvents(std::optional<std::uint64_t> until_ms) {
 
 void WaylandPlatform::PollEvents() { Pump(0); }
 
+void WaylandPlatform::Pause(std::uint32_t milliseconds) {
+    const std::uint64_t deadline = NowMs() + milliseconds;
+    while (!ending_) {
+        const std::uint64_t now = NowMs();
+        if (now >= deadline) break;
+        Pump(static_cast<int>(deadline - now));
+        PostDueTimers();
+    }
+}
+
 void WaylandPlatform::Wake() {
     // Posts come from the compositor's events, handled on this thread inside a wait that ends
     // right after them; nothing to wake.

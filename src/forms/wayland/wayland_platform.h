@@ -53,6 +53,8 @@ public:
     void SetCursorHiding(bool enabled) { cursor_hiding_ = enabled; }
     // The screen the saver sees, for a saver in a window of its own: one monitor of this size.
     void SetScreenSize(std::int32_t width, std::int32_t height) { fixed_screen_ = TRect{0, 0, width, height}; }
+    // Handles the compositor's events for the given time, or until the platform is ending.
+    void Pause(std::uint32_t milliseconds);
     // The output the saver window covers; nullptr when it went.
     const WaylandOutput* SaverOutput();
 
