@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The native Wayland saver `morl /s` on a headless sway (the pixman renderer) at 1920x1080,
+next to the X11 saver on an Xvfb of the same size, in one run: CPU share of one core of the
+saver and of its display server (the compositor, or the X server), frames per second, and the
+saver's peak resident memory (VmHWM). Figures for comparison only; nothing asserts them.
+
+Frames on Wayland are counted afterwards, in a separate short run that logs the protocol
+(WAYLAND_DEBUG), as the logging costs time of its own.
+
+Usage: bench/wayland_saver_cpu.py [path/to/morl]   (default: the ci build)
+Needs: sway, and root or sudo -n (sway runs as a user the harness makes)."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "bench"))
+import native_saver_cpu as native  # noqa: E402
+import wayland_harness  # noqa: E402
+
+SETTLE = 3
+SECONDS = 20
+FRAME_SECONDS = 5
+SIZE = (1920, 1080)
+
+
+def sway_pids(compositor):
+    found = subprocess.run(["pgrep", "-u", compositor.name, "-x", "sway"], capture_output=True, text=True)
+    return [int(pid) for pid in found.stdout.split()]
+
+
+def frames_per_second(morl, env):
+    """Commits of the saver's surface per second, read off the protocol log of a short run."""
+    log = tempfile.NamedTemporaryFile(prefix="morl-wayland-frames-", suffix=".log", delete=False)
+    program = subprocess.Popen([str(morl), "/s", "--no-sound"], env=dict(env, WAYLAND_DEBUG="1"),
+                               stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
+    time.sleep(SETTLE)
+    mark = Path(log.name).stat().st_size
+    time.sleep(FRAME_SECONDS)
+    end = Path(log.name).stat().st_size
+    program.terminate()
+    program.wait(timeout=10)
+    with open(log.name, "rb") as text:
+        text.seek(mark)
+        window = text.read(end - mark).decode(errors="replace")
+    os.unlink(log.name)
+    commits = re.findall(r"-> wl_surface@(\d+)\.commit\(\)", window)
+    if not commits:
+        return 0.0
+    busiest = max(set(commits), key=commits.count)
+    return commits.count(busiest) / FRAME_SECONDS
+
+
+def measure_wayland(morl):
+    with wayland_harness.Compositor(1) as compositor:
+        output = compositor.output_names()[0]
+        compositor.swaymsg(f"output {output} mode --custom {SIZE[0]}x{SIZE[1]}")
+        work = tempfile.mkdtemp(prefix="morl-bench-")
+        os.chmod(work, 0o700)
+        env = dict(compositor.env, XDG_RUNTIME_DIR=work, XDG_CONFIG_HOME=work)
+        program = subprocess.Popen([str(morl), "/s", "--no-sound"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        servers = sway_pids(compositor)
+        try:
+            time.sleep(SETTLE)
+            if program.poll() is not None:
+                raise RuntimeError("morl ended early")
+            start = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
+            time.sleep(SECONDS)
+            end = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
+            rss = native.peak_rss_mb(program.pid)
+        finally:
+            program.terminate()
+            program.wait(timeout=10)
+        fps = frames_per_second(morl, env)
+        subprocess.run(["rm", "-rf", work], check=False)
+    wall = end[2] - start[2]
+    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss}
+
+
+def main(argv):
+    morl = Path(argv[0]) if argv else ROOT / "build" / "ci" / "src" / "morl" / "morl"
+    if not morl.exists():
+        print(f"{morl} is missing: build the ci preset first", file=sys.stderr)
+        return 2
+    why = wayland_harness.available()
+    if why:
+        print(f"no Wayland figures: {why}", file=sys.stderr)
+        return 2
+    print(f"load average before: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+    print(f"{'desktop':>22} {'saver %core':>11} {'server %core':>12} {'sum':>6} {'fps':>5} {'peak RSS MB':>11}")
+    results = {}
+    for name, run in (("Wayland (headless sway)", lambda: measure_wayland(morl)),
+                      ("X11 (Xvfb)", lambda: native.measure([str(morl), "/s", "--no-sound"], (SIZE,)))):
+        figures = run()
+        results[name] = figures
+        print(f"{name:>22} {figures['saver']:>11.2f} {figures['x']:>12.2f} {figures['saver'] + figures['x']:>6.2f}"
+              f" {figures['fps']:>5.1f} {figures['rss']:>11.1f}", flush=True)
+    wayland, x11 = results["Wayland (headless sway)"], results["X11 (Xvfb)"]
+    both_x11 = x11["saver"] + x11["x"]
+    if both_x11 > 0:
+        print(f"Wayland saver plus compositor: {(wayland['saver'] + wayland['x']) / both_x11:.2f}x the X11 saver plus"
+              f" its X server")
+    print(f"load average after: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
