@@ -25,7 +25,8 @@ std::string ParentDirectory(const std::string& path) {
 std::string GetTempDir() { return PrivateFolder(); }
 
 std::FILE* CreateTempFile(const std::string& path) {
-    if (!IsPrivateFolder(ParentDirectory(path))) {
+    // A name without its folder: there was no private folder to put it in.
+    if (path.find('/') == std::string::npos || !IsPrivateFolder(ParentDirectory(path))) {
         errno = EACCES;
         return nullptr;
     }

@@ -172,7 +172,10 @@ TEST_F(Music, ALongRunKeepsOnlyTheLatestCommandsOfTheScriptedDevice) {
 
 TEST_F(Music, AFileThatCannotBeCreatedSilencesTheRunAndLeavesTheSettingAlone) {
     Start("on");
+    // Neither the runtime folder nor a private one in the temporary folder can be had.
+    std::ofstream(root / "a-file") << "not a folder";
     temp_env.emplace("XDG_RUNTIME_DIR", (root / "no-such-folder").string());
+    const testing::ScopedEnv no_tmpdir("TMPDIR", (root / "a-file").string());
     Show();
     Tick();
     EXPECT_FALSE(SoundOn);
