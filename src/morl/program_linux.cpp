@@ -7,24 +7,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "forms/fluid/fluid_mci_device.h"
 #include "forms/x11/x11_platform.h"
-#include "morl/command_line.h"
 #include "morl/hack_command_line.h"
 #include "morl/hack_modes_x11.h"
+#include "morl/linux_command_line.h"
 #include "morl/music_file_turns.h"
 #include "morl/preview_x11.h"
 #include "morl/program.h"
+#include "morl/readme_location.h"
 #include "morl/single_instance.h"
+#include "morl_cfg/configscreen.h"
 #include "morl_main/form1.h"
 #include "rtl/errors.h"
 #include "rtl/str_to_int.h"
 #include "sound_setting/music_lock.h"
-#include "sound_setting/sound_flags.h"
 #include "sound_setting/sound_setting.h"
 
 namespace morl {
@@ -67,9 +70,14 @@ private:
     std::unique_ptr<X11Platform> platform_;
 };
 
-// What the runtime does with an error nothing handled: the report on standard error and,
-// when there is a display, in a box titled "Application Error"; then exit code 1.
+// What the runtime does with an error nothing handled: without a display (nothing of ours
+// can be on screen) one plain line on standard error; with one, the report on standard
+// error and in a box titled "Application Error". Then exit code 1.
 int ReportUnhandledError(const std::exception& error, bool display_open) {
+    if (!display_open) {
+        std::fprintf(stderr, "morl: %s\n", error.what());
+        return 1;
+    }
     const std::string kind = dynamic_cast<const EConvertError*>(&error) ? "EConvertError" : "Exception";
     const std::string text = "Exception " + kind + " in module morl.\n" + error.what() + ".";
     std::fprintf(stderr, "Application Error: %s\n", text.c_str());
@@ -80,30 +88,22 @@ int ReportUnhandledError(const std::exception& error, bool display_open) {
     return 1;
 }
 
-// The modes that show the saver and may play its music; previews play none, and the dialog's
-// Test does not count: a dialog left open must not silence the daemon's saver.
-bool PlaysMusic(const HackCommand& hack, const std::vector<std::string>& arguments) {
-    if (hack.mode != HackMode::Off) return hack.mode == HackMode::Root || hack.mode == HackMode::Window;
-    return ReadCommandLine(arguments).RunMode == rmSaver;
-}
-
 }  // namespace
 }  // namespace morl
 
 int main(int argc, char** argv) {
-    // --sound and --no-sound set the sound for this run only; the rest is the command line.
-    const morl::SoundFlags flags = morl::ReadSoundFlags(std::vector<std::string>(argv, argv + argc));
-    const std::vector<std::string>& arguments = flags.remaining;
-    const morl::HackCommand hack = morl::ReadHackCommand(arguments, std::getenv("XSCREENSAVER_WINDOW"));
-    if (!hack.error.empty()) {
-        std::fprintf(stderr, "morl: %s\n", hack.error.c_str());
-        return 1;
-    }
-    morl::SetSoundOverride(flags.sound);
+    // Help, version and a refused line answer on the terminal; the rest runs a mode.
+    const morl::LinuxCommandLine line =
+        morl::ReadLinuxCommandLine(std::vector<std::string>(argv, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
+    if (const std::optional<int> code = morl::AnswerOnTerminal(line, std::cout, std::cerr)) return *code;
+    morl::ReadmeFileName = morl::FindReadme(MORL_DATA_FROM_PROGRAM);
+    const morl::HackCommand& hack = line.hack;
+    const std::vector<std::string>& arguments = line.arguments;
+    morl::SetSoundOverride(line.sound);
     // One piece per session: a daemon runs one saver per monitor, and only the first to take
     // the lock plays; the others run with sound off. Held until the process ends.
     morl::MusicLock music_lock;
-    if (flags.sound.value_or(true) && morl::PlaysMusic(hack, arguments) && !music_lock.TryTake(morl::MusicLockPath())) {
+    if (line.sound.value_or(true) && line.plays_music && !music_lock.TryTake(morl::MusicLockPath())) {
         morl::SetSoundOverride(false);
     }
     morl::LinuxProgramSystem system;
