@@ -15,6 +15,8 @@
 
 #include "forms/fluid/fluid_mci_device.h"
 #include "forms/x11/x11_platform.h"
+#include "morl/desktop_identity_x11.h"
+#include "morl/dialog_escape.h"
 #include "morl/hack_command_line.h"
 #include "morl/hack_modes_x11.h"
 #include "morl/linux_command_line.h"
@@ -49,7 +51,10 @@ public:
         return code;
     }
 
-    void FormsCreated() override { TakeTurnsAtTheMusicFile(*Form1); }
+    void FormsCreated() override {
+        TakeTurnsAtTheMusicFile(*Form1);
+        LetEscapeCancelTheDialog(*Application);
+    }
 
     X11Platform& Display() {
         if (!platform_) {
@@ -97,6 +102,7 @@ int main(int argc, char** argv) {
         morl::ReadLinuxCommandLine(std::vector<std::string>(argv, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     if (const std::optional<int> code = morl::AnswerOnTerminal(line, std::cout, std::cerr)) return *code;
     morl::ReadmeFileName = morl::FindReadme(MORL_DATA_FROM_PROGRAM);
+    morl::GiveWindowsMorlsIdentity();
     const morl::HackCommand& hack = line.hack;
     const std::vector<std::string>& arguments = line.arguments;
     morl::SetSoundOverride(line.sound);
