@@ -9,8 +9,10 @@ if(NOT DPKG_BUILDFLAGS)
 endif()
 
 function(morl_dpkg_buildflags name out)
+  # From the source folder, so the file-prefix map is the same however CMake runs again.
   execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
                           ${DPKG_BUILDFLAGS} --get ${name}
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   separate_arguments(flags UNIX_COMMAND "${flags}")
   # The optimisation level and debug information are the build type's business.
@@ -23,4 +25,7 @@ morl_dpkg_buildflags(CXXFLAGS hardening_cxx)
 morl_dpkg_buildflags(LDFLAGS hardening_ld)
 add_compile_options(${hardening_cpp} ${hardening_cxx})
 add_link_options(${hardening_ld})
-message(STATUS "Hardening from dpkg-buildflags: ${hardening_cpp} ${hardening_cxx} ${hardening_ld}")
+list(JOIN hardening_cpp " " cpp_text)
+list(JOIN hardening_cxx " " cxx_text)
+list(JOIN hardening_ld " " ld_text)
+message(STATUS "Hardening from dpkg-buildflags: ${cpp_text} ${cxx_text} ${ld_text}")
