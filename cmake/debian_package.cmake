@@ -1,11 +1,16 @@
 # The Debian package of the Linux program: `cpack -G DEB` in the build folder writes
-# morl_VERSION_ARCH.deb. dpkg-shlibdeps derives the shared libraries' packages from the binary;
-# the rest is what the program needs without linking it: the fonts its aliases name, and the
-# synthesizer and a SoundFont for the music.
+# morl_VERSION-REVISION_ARCH.deb. dpkg-shlibdeps derives the shared libraries' packages from the
+# binary (FluidSynth's among them); the rest is what the program needs without linking it: the
+# fonts its aliases name, and a SoundFont for the music.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morl)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Morl developers <morl@localhost>")
+# The project's contact address, as the README names it.
+set(CPACK_PACKAGE_CONTACT "Morl developers <morl-devel@lists.morl.invalid>")
+# The Debian revision of this packaging of the upstream version; the changelog's top entry
+# (src/morl/linux/changelog) carries the same VERSION-REVISION.
+set(MORL_DEBIAN_REVISION 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${MORL_DEBIAN_REVISION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "warm plasma screen saver with rings and flashing glyphs")
 # The summary is the first line; CPack indents these lines under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Morl fills the screen with an animated plasma in cream and beige, tiled four
@@ -18,7 +23,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-comic-neue, libfluidsynth3")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-comic-neue")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont | fluid-soundfont-gm")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock")
 set(CPACK_STRIP_FILES ON)

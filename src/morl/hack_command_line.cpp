@@ -31,27 +31,32 @@ bool ParseWindowId(const std::string& text, std::uint32_t& id) {
 
 HackCommand ReadHackCommand(const std::vector<std::string>& arguments, const char* xscreensaver_window) {
     HackCommand command;
+    bool window_id = false;
+    std::string window_id_value;
     for (std::size_t k = 1; k < arguments.size(); ++k) {
         const std::string& argument = arguments[k];
-        if (IsOption(argument, "root")) {
+        if (IsOption(argument, "window-id") && !window_id) {
+            window_id = true;
+            window_id_value = k + 1 < arguments.size() ? arguments[k + 1] : std::string();
+            ++k;
+        } else if (command.mode == HackMode::Off && IsOption(argument, "root")) {
             command.mode = HackMode::Root;
-            if (xscreensaver_window && !ParseWindowId(xscreensaver_window, command.window)) {
-                command.error = std::string("XSCREENSAVER_WINDOW is not a window id: '") + xscreensaver_window + "'";
-            }
-            return command;
-        }
-        if (IsOption(argument, "window-id")) {
-            command.mode = HackMode::WindowId;
-            const std::string value = k + 1 < arguments.size() ? arguments[k + 1] : std::string();
-            if (!ParseWindowId(value, command.window)) {
-                command.error = "--window-id needs a window id (decimal, or hexadecimal after 0x), not '" + value + "'";
-            }
-            return command;
-        }
-        if (IsOption(argument, "window")) {
+        } else if (command.mode == HackMode::Off && IsOption(argument, "window")) {
             command.mode = HackMode::Window;
-            return command;
         }
+    }
+    if (window_id) {
+        // The settings application's preview: the daemon's command with --window-id added,
+        // and $XSCREENSAVER_WINDOW naming the same window.
+        command.mode = command.mode == HackMode::Root ? HackMode::Root : HackMode::WindowId;
+        command.preview = true;
+        if (!ParseWindowId(window_id_value, command.window)) {
+            command.error = window_id_value.empty() ? "--window-id needs a window id"
+                                                    : "'" + window_id_value + "' is not a window id";
+        }
+    } else if (command.mode == HackMode::Root && xscreensaver_window &&
+               !ParseWindowId(xscreensaver_window, command.window)) {
+        command.error = std::string("XSCREENSAVER_WINDOW is not a window id: '") + xscreensaver_window + "'";
     }
     return command;
 }

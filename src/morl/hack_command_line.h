@@ -12,15 +12,20 @@ enum class HackMode { Off, Root, WindowId, Window };
 
 struct HackCommand {
     HackMode mode = HackMode::Off;
-    // Root: the daemon's window from $XSCREENSAVER_WINDOW, 0 for the root window.
-    // WindowId: the window to draw the preview into.
+    // Root: the daemon's window from $XSCREENSAVER_WINDOW (or from --window-id), 0 for the
+    // root window. WindowId: the window to draw the preview into.
     std::uint32_t window = 0;
+    // A preview in another program's window: --window-id, alone or with -root (the settings
+    // application runs the daemon's command with --window-id added). Previews stay silent.
+    bool preview = false;
     // Not empty when the command cannot be carried out; the text says why.
     std::string error;
 };
 
 // Reads the hack options from the arguments (the program path first). Each may be written
-// with one dash or two; the first one found decides. xscreensaver_window is the value of
+// with one dash or two, anywhere on the line. --window-id makes the run a preview in that
+// window: with -root as well the saver's picture, otherwise the preview's plasma. Else -root
+// or -window, the first found, decides. xscreensaver_window is the value of
 // $XSCREENSAVER_WINDOW, or nullptr when it is unset. HackMode::Off leaves the arguments to
 // the Windows-style rules.
 HackCommand ReadHackCommand(const std::vector<std::string>& arguments, const char* xscreensaver_window);

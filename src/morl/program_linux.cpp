@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,20 +14,22 @@
 #include "forms/fluid/fluid_mci_device.h"
 #include "morl/command_line.h"
 #include "morl/desktop_backend.h"
+#include "morl/dialog_escape.h"
 #include "morl/hack_command_line.h"
+#include "morl/linux_command_line.h"
 #include "morl/music_file_turns.h"
-#include "morl/output_option.h"
 #include "morl/program.h"
+#include "morl/readme_location.h"
 #include "morl/single_instance.h"
 #include "morl/x11_session.h"
 #ifdef MORL_WITH_WAYLAND
 #include "morl/wayland_session.h"
 #endif
+#include "morl_cfg/configscreen.h"
 #include "morl_main/form1.h"
 #include "rtl/errors.h"
 #include "rtl/str_to_int.h"
 #include "sound_setting/music_lock.h"
-#include "sound_setting/sound_flags.h"
 #include "sound_setting/sound_setting.h"
 
 namespace morl {
@@ -45,16 +48,6 @@ std::vector<DesktopBackend> DesktopBackends() {
 #endif
     backends.push_back(X11DesktopBackend(DesktopMusic));
     return backends;
-}
-
-// Takes --background (one dash or two) out of the arguments: the saver as a moving background
-// on the Wayland background layer, for lockers and desktops that show such surfaces.
-bool TakeBackgroundFlag(std::vector<std::string>& arguments) {
-    const auto before = arguments.size();
-    std::erase_if(arguments, [first = arguments.empty() ? nullptr : &arguments.front()](const std::string& argument) {
-        return &argument != first && (argument == "--background" || argument == "-background");
-    });
-    return arguments.size() != before;
 }
 
 class LinuxProgramSystem : public ProgramSystem {
@@ -81,7 +74,10 @@ public:
         return code;
     }
 
-    void FormsCreated() override { TakeTurnsAtTheMusicFile(*Form1); }
+    void FormsCreated() override {
+        TakeTurnsAtTheMusicFile(*Form1);
+        LetEscapeCancelTheDialog(*Application);
+    }
 
     DesktopSession& Session() {
         if (!session_) session_ = backend_.start(options_);
@@ -97,33 +93,30 @@ private:
     std::unique_ptr<DesktopSession> session_;
 };
 
-// What the runtime does with an error nothing handled: the report, titled "Application
-// Error", through the window system (on standard error, and in a box where it shows one), or
-// on standard error alone when no window system came up; then exit code 1.
+// What the runtime does with an error nothing handled: when no window system came up (nothing
+// of ours can be on screen), one plain line on standard error; else the report, titled
+// "Application Error", through the window system (on standard error, and in a box where it
+// shows one). Then exit code 1.
 int ReportUnhandledError(const std::exception& error, Platform* window_system) {
+    if (!window_system) {
+        std::fprintf(stderr, "morl: %s\n", error.what());
+        return 1;
+    }
     const std::string kind = dynamic_cast<const EConvertError*>(&error) ? "EConvertError" : "Exception";
     const std::string text = "Exception " + kind + " in module morl.\n" + error.what() + ".";
-    if (window_system) window_system->ShowErrorBox("Application Error", text);
-    else std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+    window_system->ShowErrorBox("Application Error", text);
     return 1;
 }
 
-// The modes that show the saver and may play its music; previews play none, and the dialog's
-// Test does not count: a dialog left open must not silence the daemon's saver.
-bool PlaysMusic(const HackCommand& hack, const std::vector<std::string>& arguments) {
-    if (hack.mode != HackMode::Off) return hack.mode == HackMode::Root || hack.mode == HackMode::Window;
-    return ReadCommandLine(arguments).RunMode == rmSaver;
-}
-
 // What the run needs of its desktop.
-DesktopNeed NeedOf(const HackCommand& hack, const std::vector<std::string>& arguments) {
-    switch (hack.mode) {
+DesktopNeed NeedOf(const LinuxCommandLine& line) {
+    switch (line.hack.mode) {
         case HackMode::Root:
         case HackMode::WindowId: return DesktopNeed::ForeignWindows;
         case HackMode::Window: return DesktopNeed::Saver;
         case HackMode::Off: break;
     }
-    switch (ReadCommandLine(arguments).RunMode) {
+    switch (ReadCommandLine(line.arguments).RunMode) {
         case rmPreview: return DesktopNeed::ForeignWindows;
         case rmConfiguration: return DesktopNeed::Dialog;
         default: return DesktopNeed::Saver;
@@ -134,39 +127,31 @@ DesktopNeed NeedOf(const HackCommand& hack, const std::vector<std::string>& argu
 }  // namespace morl
 
 int main(int argc, char** argv) {
-    // --sound and --no-sound set the sound for this run only, --output names the saver's
-    // output, --background makes it a background; the rest is the command line.
-    const morl::SoundFlags flags = morl::ReadSoundFlags(std::vector<std::string>(argv, argv + argc));
-    const morl::OutputOption output = morl::ReadOutputOption(flags.remaining);
-    if (!output.error.empty()) {
-        std::fprintf(stderr, "morl: %s\n", output.error.c_str());
-        return 1;
-    }
-    std::vector<std::string> arguments = output.remaining;
-    const bool background = morl::TakeBackgroundFlag(arguments);
-    if (background && arguments.size() == 1) arguments.push_back("/s");
-    const morl::HackCommand hack = morl::ReadHackCommand(arguments, std::getenv("XSCREENSAVER_WINDOW"));
-    if (!hack.error.empty()) {
-        std::fprintf(stderr, "morl: %s\n", hack.error.c_str());
-        return 1;
-    }
+    // Help, version and a refused line answer on the terminal; the rest runs a mode.
+    const morl::LinuxCommandLine line =
+        morl::ReadLinuxCommandLine(std::vector<std::string>(argv, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
+    if (const std::optional<int> code = morl::AnswerOnTerminal(line, std::cout, std::cerr)) return *code;
     const std::vector<morl::DesktopBackend> backends = morl::DesktopBackends();
-    const char* forced = background && !std::getenv("MORL_BACKEND") ? "wayland" : std::getenv("MORL_BACKEND");
-    const morl::BackendChoice choice = morl::ChooseBackend(backends, forced, morl::NeedOf(hack, arguments));
+    // A background exists only on Wayland.
+    const char* forced = std::getenv("MORL_BACKEND");
+    if (line.background && !(forced && *forced)) forced = "wayland";
+    const morl::BackendChoice choice = morl::ChooseBackend(backends, forced, morl::NeedOf(line));
     if (!choice.backend) {
         std::fprintf(stderr, "morl: %s\n", choice.error.c_str());
         return 1;
     }
-    // A background is silent unless asked for sound.
-    morl::SetSoundOverride(background && !flags.sound ? std::optional<bool>(false) : flags.sound);
+    morl::ReadmeFileName = morl::FindReadme(MORL_DATA_FROM_PROGRAM);
+    const morl::HackCommand& hack = line.hack;
+    const std::vector<std::string>& arguments = line.arguments;
+    morl::SetSoundOverride(line.sound);
     // One piece per session: a daemon runs one saver per monitor, and only the first to take
     // the lock plays; the others run with sound off. Held until the process ends.
     morl::MusicLock music_lock;
-    if ((background ? flags.sound.value_or(false) : flags.sound.value_or(true)) && morl::PlaysMusic(hack, arguments) &&
-        !music_lock.TryTake(morl::MusicLockPath())) {
+    if (line.sound.value_or(true) && line.plays_music && !music_lock.TryTake(morl::MusicLockPath())) {
         morl::SetSoundOverride(false);
     }
-    morl::LinuxProgramSystem system(*choice.backend, morl::DesktopOptions{choice.backend->media, output.output, background});
+    morl::LinuxProgramSystem system(*choice.backend,
+                                    morl::DesktopOptions{choice.backend->media, line.output, line.background});
     try {
         // Hack modes keep no single instance: a daemon runs one per monitor, and each must draw.
         if (hack.mode != morl::HackMode::Off) return system.Session().RunHackMode(hack);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "forms/x11/x11_platform.h"
+#include "morl/desktop_identity_x11.h"
 #include "morl/hack_modes_x11.h"
 #include "morl/preview_x11.h"
 
@@ -15,6 +16,7 @@ namespace {
 class X11Session : public DesktopSession {
 public:
     explicit X11Session(const MediaDeviceFactory& media) {
+        GiveWindowsMorlsIdentity();
         platform_.EndOnSignals();
         platform_.media_factory = media;
     }

@@ -12,6 +12,7 @@ namespace morl {
 
 Tconfigscreen* configscreen = nullptr;
 std::unique_ptr<TBitmap> ConfigBitmap;
+std::string ReadmeFileName = "morl.txt";
 
 namespace {
 
@@ -126,7 +127,7 @@ void Tconfigscreen::FormShow(TObject*) {
         }
     }
 
-    Memo1->Lines.LoadFromFile("morl.txt");
+    Memo1->Lines.LoadFromFile(ReadmeFileName);
 }
 
 void Tconfigscreen::FormPaint(TObject*) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "forms/application.h"
 #include "forms/bitmap.h"
@@ -53,6 +54,10 @@ extern Tconfigscreen* configscreen;
 
 // The dialog's background image, 360 x 240 at 24 bits per pixel.
 extern std::unique_ptr<TBitmap> ConfigBitmap;
+
+// The readme the dialog shows: "morl.txt" in the current folder unless the program names
+// another (the Linux program falls back to the installed one).
+extern std::string ReadmeFileName;
 
 // The palette entry of background pixel (x, y): the rounded sum of two half sine waves,
 // from 64 at the corners through 128 at the middles of the edges to 192 in the centre.

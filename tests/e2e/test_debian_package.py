@@ -1,26 +1,33 @@
 """The Debian package of the Linux program: built with cpack from the build folder, read back
-with dpkg-deb (control fields, file list, the daemon's descriptor), its dependencies resolved
-by apt without installing, and its programs run from a scratch root (dpkg -x) into a window of
-a helper program on the harness's display."""
+with dpkg-deb (control fields, file list, the daemon's descriptor, the files a Debian package
+carries), checked by lintian, its dependencies resolved by apt without installing, and its
+programs run from a scratch root (dpkg -x) on the harness's display."""
+import configparser
+import gzip
 import os
 import re
 import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 import x11_harness as harness
 from plasma_check import shows_plasma
-from test_morl_x11 import wait_until
+from test_morl_x11 import DIALOG_ORIGIN, DIALOG_TITLE, memo_ink, wait_until
 
 CPACK = os.environ.get("MORL_CPACK", "")
 CPACK_CONFIG = os.environ.get("MORL_CPACK_CONFIG", "")
 VERSION = os.environ.get("MORL_VERSION", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
-README = Path(__file__).resolve().parents[2] / "morl.txt"
+SOURCE = Path(__file__).resolve().parents[2]
+README = SOURCE / "src" / "morl" / "linux" / "morl.txt"
+# The project's contact, as the README names it.
+MAINTAINER = "Morl developers <morl-devel@lists.morl.invalid>"
+ICON_SIZE = 48
 
 # What the package must hold: path, kind ("-" file, "l" link, "d" folder), mode or link target.
 CONTENTS = [
@@ -29,6 +36,13 @@ CONTENTS = [
     ("./usr/libexec/morl/saver_morl", "-", "rwxr-xr-x"),
     ("./usr/share/xscreensaver/config/morl.xml", "-", "rw-r--r--"),
     ("./usr/share/morl/morl.txt", "-", "rw-r--r--"),
+    ("./usr/share/man/man6/morl.6.gz", "-", "rw-r--r--"),
+    ("./usr/share/doc/morl/copyright", "-", "rw-r--r--"),
+    ("./usr/share/doc/morl/changelog.Debian.gz", "-", "rw-r--r--"),
+    ("./usr/share/applications/morl.desktop", "-", "rw-r--r--"),
+    ("./usr/share/applications/screensavers/morl.desktop", "-", "rw-r--r--"),
+    (f"./usr/share/icons/hicolor/{ICON_SIZE}x{ICON_SIZE}/apps/morl.png", "-", "rw-r--r--"),
+    ("./usr/share/lintian/overrides/morl", "-", "rw-r--r--"),
 ]
 # Packages a fresh Debian 12 must pull in: the fonts behind the program's aliases, the music's
 # synthesizer, and the libraries the binary links.
@@ -75,10 +89,20 @@ class DebianPackage(unittest.TestCase):
         for name, value in (("Package", "morl"), ("Version", VERSION), ("Architecture", architecture),
                             ("Recommends", "timgm6mb-soundfont | fluid-soundfont-gm")):
             self.assertEqual(self.field(name), value, name)
+        self.assertRegex(VERSION, r"^[0-9.]+-[0-9]+$", "the version has a Debian revision")
         depends = package_names(self.field("Depends"))
         for package in REQUIRED:
             self.assertIn(package, depends)
         self.assertTrue(self.field("Description").startswith("warm plasma screen saver"))
+
+    def test_depends_names_each_package_once(self):
+        names = [re.split(r"[\s(]", group.strip())[0] for group in self.field("Depends").split(",")]
+        self.assertEqual(sorted(names), sorted(set(names)), self.field("Depends"))
+
+    def test_maintainer_is_the_projects_contact_that_the_readme_names(self):
+        self.assertEqual(self.field("Maintainer"), MAINTAINER)
+        address = re.search(r"<(.+)>", MAINTAINER).group(1)
+        self.assertIn(address, (SOURCE / "README.md").read_text())
 
     def test_contents_are_the_hack_its_link_the_descriptor_the_saver_module_and_the_readme(self):
         listing = subprocess.run(["dpkg-deb", "-c", str(self.deb)], capture_output=True, text=True,
@@ -105,10 +129,104 @@ class DebianPackage(unittest.TestCase):
         self.assertIsNotNone(sound)
         self.assertEqual([(option.get("id"), option.get("arg-set")) for option in sound.iter("option")],
                          SOUND_CHOICES)
-        self.assertIn("plasma", screensaver.find("_description").text)
+        description = screensaver.find("_description").text
+        self.assertIn("plasma", description)
+        # As the daemon's own hacks: the updater element before the description, which ends
+        # with who wrote it and when, and a way to the settings that works.
+        children = [child.tag for child in screensaver]
+        self.assertEqual(children[-2:], ["xscreensaver-updater", "_description"])
+        self.assertRegex(description.strip().splitlines()[-1], r"^Written by .+; \d{4}\.$")
+        self.assertIn('"morl /c"', description)
 
-    def test_readme_is_the_projects(self):
-        self.assertEqual((self.root / "usr/share/morl/morl.txt").read_bytes(), README.read_bytes())
+    def test_readme_is_the_one_written_for_linux(self):
+        installed = (self.root / "usr/share/morl/morl.txt").read_text()
+        self.assertEqual(installed, README.read_text())
+        self.assertIn("xscreensaver-settings", installed)
+        self.assertNotIn("morl.scr", installed)
+
+    def test_changelog_names_this_version_and_the_maintainer(self):
+        with gzip.open(self.root / "usr/share/doc/morl/changelog.Debian.gz", "rt") as changelog:
+            lines = changelog.read().splitlines()
+        self.assertRegex(lines[0], rf"^morl \({re.escape(VERSION)}\) \S+; urgency=\w+$")
+        trailer = next(line for line in lines if line.startswith(" -- "))
+        self.assertTrue(trailer.startswith(f" -- {MAINTAINER}  "), trailer)
+
+    def test_copyright_is_in_the_machine_readable_format(self):
+        text = (self.root / "usr/share/doc/morl/copyright").read_text()
+        paragraphs = [dict(re.findall(r"(?m)^([A-Za-z-]+):[ ]?(.*)$", block)) for block in text.split("\n\n")]
+        self.assertEqual(paragraphs[0].get("Format"),
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        files = [p for p in paragraphs if "Files" in p]
+        self.assertEqual([p["Files"] for p in files], ["*"])
+        licence = files[0]["License"]
+        self.assertTrue(any(p.get("License") == licence for p in paragraphs if "Files" not in p),
+                        f"no text for the licence {licence}")
+
+    def test_manual_page_renders_cleanly_and_names_every_option_of_the_usage(self):
+        page = self.root / "usr/share/man/man6/morl.6.gz"
+        rendered = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", str(page)],
+                                  capture_output=True, text=True, timeout=60,
+                                  env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+        self.assertEqual(rendered.returncode, 0, rendered.stderr)
+        self.assertEqual(rendered.stderr, "")
+        text = re.sub(r".\x08", "", rendered.stdout).replace("\u2010", "-")
+        usage = subprocess.run([self.root / "usr/bin/morl", "--help"], capture_output=True, text=True,
+                               timeout=30, check=True).stdout
+        options = re.findall(r"(?m)^  (?:(-[-\w]+|/\w)(?:,\s+(-[-\w]+))?)", usage)
+        named = {option for pair in options for option in pair if option}
+        self.assertGreater(len(named), 9, usage)
+        for option in named:
+            self.assertIn(option.lstrip("-"), text, option)
+        for section in ("ENVIRONMENT", "FILES", "EXIT STATUS", "XSCREENSAVER_WINDOW", "control.ini"):
+            self.assertIn(section, text)
+
+    def test_desktop_entries_open_the_dialog_and_list_the_saver_with_its_icon(self):
+        entries = {}
+        for name in ("applications/morl.desktop", "applications/screensavers/morl.desktop"):
+            parser = configparser.ConfigParser(interpolation=None)
+            parser.optionxform = str
+            parser.read(self.root / "usr/share" / name)
+            entries[name] = parser["Desktop Entry"]
+        settings = entries["applications/morl.desktop"]
+        self.assertEqual((settings["Type"], settings["Exec"], settings["Icon"]), ("Application", "morl /c", "morl"))
+        self.assertTrue(settings["Name"] and settings["Comment"])
+        saver = entries["applications/screensavers/morl.desktop"]
+        self.assertEqual(saver["Exec"], "/usr/libexec/xscreensaver/morl --root")
+        self.assertTrue((self.root / saver["TryExec"].lstrip("/")).is_file())
+        self.assertIn("Screensaver", saver["Categories"].split(";"))
+        icon = (self.root / f"usr/share/icons/hicolor/{ICON_SIZE}x{ICON_SIZE}/apps/morl.png").read_bytes()
+        self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual((int.from_bytes(icon[16:20], "big"), int.from_bytes(icon[20:24], "big")),
+                         (ICON_SIZE, ICON_SIZE))
+
+    def test_lintian_finds_nothing_to_say(self):
+        # Every tag at every level, pedantic and experimental ones too; the package's override
+        # file gives the reason for each it keeps.
+        result = subprocess.run(["lintian", "-I", "-E", "--pedantic", str(self.deb)], capture_output=True,
+                                text=True, timeout=600)
+        said = [line for line in (result.stdout + result.stderr).splitlines()
+                if line and line != "running with root privileges is not recommended!"]
+        self.assertEqual(said, [])
+        self.assertEqual(result.returncode, 0)
+
+    def test_installed_dialog_shows_the_installed_readme_from_any_folder(self):
+        elsewhere = self.work / "elsewhere"
+        elsewhere.mkdir(exist_ok=True)
+        env = harness.environment(config_home=self.work)
+        dialog = harness.start(self.root / "usr/bin/morl", "/c", env=env, cwd=elsewhere)
+        try:
+            self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE,
+                                                               env=env), 20), "the dialog never appeared")
+            time.sleep(0.3)
+            harness.xdotool("mousemove", DIALOG_ORIGIN[0] + 180, DIALOG_ORIGIN[1] + 135, "click", "1", env=env)
+            time.sleep(0.5)
+            # Without its readme the dialog would show an error box titled with the program's name.
+            self.assertEqual(harness.xdotool("search", "--onlyvisible", "--name", "^Morl$", env=env), "")
+            self.assertGreater(memo_ink(env), 200, "the readme's text box shows no text")
+            harness.xdotool("key", "Escape", env=env)
+            self.assertEqual(harness.finish(dialog, 10), 0)
+        finally:
+            harness.kill(dialog)
 
     def test_apt_can_resolve_every_dependency(self):
         result = subprocess.run(["apt-get", "install", "--simulate", "--no-install-recommends", str(self.deb)],

@@ -3,6 +3,7 @@ mode, driven by xdotool and a helper that owns windows, checked by screenshots, 
 and files. Every run goes through x11_harness and has a time limit."""
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -93,6 +94,22 @@ def ask_window_to_close(display, window):
         xlib.XFlush(handle)
     finally:
         xlib.XCloseDisplay(handle)
+
+
+def memo_ink(env):
+    """How many dark pixels the unfolded dialog's text box shows: text, or none at all."""
+    shot = harness.Screenshot(env)
+    memo = [(DIALOG_ORIGIN[0] + x, DIALOG_ORIGIN[1] + y) for x in range(20, 330, 2) for y in range(250, 390, 2)]
+    return sum(sum(shot.pixel(x, y)) < 300 for x, y in memo)
+
+
+def window_class_and_icon(env, window):
+    """The WM_CLASS strings of a window and the size of its _NET_WM_ICON ("" when it has none)."""
+    shown = subprocess.run(["xprop", "-id", str(window), "-notype", "WM_CLASS", "_NET_WM_ICON"], env=env,
+                           capture_output=True, text=True, timeout=30).stdout
+    classes = re.search(r"WM_CLASS = (.*)", shown)
+    icon = re.search(r"Icon \((\d+ x \d+)\)", shown)
+    return (classes.group(1) if classes else "", icon.group(1) if icon else "")
 
 
 @unittest.skipUnless(MORL and HOST, "MORL_X11 and MORL_HOST_WINDOW name the programs under test")
@@ -220,24 +237,46 @@ class MorlX11(unittest.TestCase):
         for args in (["/p", "123456"], ["--window-id", "0x1fffff0"]):
             self.assertEndsWith(self.start(*args), 0, limit=15)
 
-    def test_preview_with_an_id_that_is_not_a_number_reports_and_exits_1(self):
-        for args, shown in ((["/p", "abc"], "'ABC' is not a valid integer value"),
-                            (["/p"], "'' is not a valid integer value")):
+    def test_a_window_id_that_is_not_one_is_refused_in_one_line_without_a_box(self):
+        for args, said in ((["/p", "abc"], "morl: 'abc' is not a window id\n"),
+                           (["/p"], "morl: '' is not a window id\n"),
+                           (["--window-id", "nonsense"], "morl: 'nonsense' is not a window id\n"),
+                           (["-root", "--window-id", "0xzz"], "morl: '0xzz' is not a window id\n")):
             process = self.start(*args, stderr=subprocess.PIPE)
-            self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name",
-                                                               "Application Error", env=self.env), 10),
-                            f"no error box for {args}")
-            self.assertIsNone(process.poll(), "the box must hold the process until dismissed")
-            box = harness.xdotool("search", "--onlyvisible", "--name", "Application Error", env=self.env).split()[0]
-            harness.xdotool("mousemove", "--window", box, 10, 10, env=self.env)
-            harness.xdotool("key", "--window", box, "Return", env=self.env)
             self.assertEndsWith(process, 1)
-            self.assertIn(shown, process.stderr.read())
+            self.assertEqual(process.stderr.read(), said)
+            self.assertEqual(harness.xdotool("search", "--onlyvisible", "--name", "Error", env=self.env), "")
 
-    def test_a_window_id_that_is_not_an_id_is_refused(self):
-        process = self.start("--window-id", "nonsense", stderr=subprocess.PIPE)
-        self.assertEndsWith(process, 1)
-        self.assertIn("--window-id", process.stderr.read())
+    # The terminal.
+
+    def run_on_terminal(self, *args, env=None):
+        return subprocess.run([MORL, *args], env=env or self.env, cwd=self.work, capture_output=True, text=True,
+                              timeout=30)
+
+    def test_help_version_and_unknown_options_answer_on_the_terminal_with_or_without_a_display(self):
+        without_display = {key: value for key, value in self.env.items() if key != "DISPLAY"}
+        for env in (self.env, without_display):
+            for option in ("-h", "--help"):
+                answer = self.run_on_terminal(option, env=env)
+                self.assertEqual((answer.returncode, answer.stderr), (0, ""), option)
+                self.assertTrue(answer.stdout.startswith("Usage: morl "), answer.stdout)
+                for mode in ("/s", "/c", "/p ID", "-root", "-window-id ID", "-window", "--sound", "--no-sound"):
+                    self.assertIn(mode, answer.stdout)
+            version = self.run_on_terminal("--version", env=env)
+            self.assertEqual((version.returncode, version.stderr), (0, ""))
+            self.assertRegex(version.stdout, r"^morl \d+\.\d+\n$")
+            for option in ("--bogus", "-x", "--root-window"):
+                refused = self.run_on_terminal("/s", option, env=env)
+                self.assertEqual((refused.returncode, refused.stdout), (1, ""), option)
+                self.assertEqual(refused.stderr, f"morl: unrecognised option '{option}'\n"
+                                                 "Try 'morl --help' for more information.\n")
+
+    def test_without_a_display_every_mode_says_so_in_one_line_and_exits_1(self):
+        without_display = {key: value for key, value in self.env.items() if key != "DISPLAY"}
+        for args in (["/s"], ["/c"], [], ["-root"], ["-window"], ["/p", "123"]):
+            answer = self.run_on_terminal(*args, env=without_display)
+            self.assertEqual(answer.returncode, 1, args)
+            self.assertEqual(answer.stderr, "morl: cannot open the display ''; is DISPLAY set?\n", args)
 
     # The daemon's convention: -root with $XSCREENSAVER_WINDOW.
 
@@ -347,6 +386,36 @@ class MorlX11(unittest.TestCase):
         self.click(280, 210)  # OK
         self.assertEndsWith(process, 0)
         self.assertIn("sound=on", ini.read_text())
+
+    def test_escape_cancels_the_dialog_without_saving(self):
+        ini = self.work / "morl" / "control.ini"
+        process = self.open_dialog("/c")
+        self.click(180, 170)  # Sound: off to on, not saved yet
+        harness.xdotool("key", "Escape", env=self.env)
+        self.assertEndsWith(process, 0)
+        self.assertEqual(ini.read_text(), "[morl]\nsound=off\n")
+
+    def test_the_dialog_and_the_try_window_carry_morls_class_and_icon(self):
+        process = self.open_dialog("/c")
+        dialog = harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE, env=self.env).split()[0]
+        self.assertEqual(window_class_and_icon(self.env, dialog), ('"morl", "Morl"', "48 x 48"))
+        self.click(180, 210)  # Cancel
+        self.assertEndsWith(process, 0)
+        process, window = self.try_window()
+        self.assertEqual(window_class_and_icon(self.env, window), ('"morl", "Morl"', "48 x 48"))
+        harness.xdotool("key", "q", env=self.env)
+        self.assertEndsWith(process, 0)
+
+    def test_dialog_started_where_there_is_no_readme_shows_the_build_trees(self):
+        (self.work / "morl.txt").unlink()
+        process = self.open_dialog("/c")
+        self.click(180, 135)  # View Readme.txt
+        self.assertTrue(wait_until(lambda: self.dialog_height() == 400, 5))
+        self.assertEqual(harness.xdotool("search", "--onlyvisible", "--name", "^Morl$", env=self.env), "",
+                         "an error box instead of the readme")
+        self.assertGreater(memo_ink(self.env), 200, "the readme's text box shows no text")
+        self.click(180, 210)  # Cancel
+        self.assertEndsWith(process, 0)
 
     def saver_over_dialog(self):
         """Whether the saver covers the screen beside the dialog. The dialog itself shows plasma

@@ -173,6 +173,33 @@ class MorlMusicX11(unittest.TestCase):
                 self.assertEqual(saver.stderr.read(), "")
                 harness.kill(helper)
 
+    def test_previews_are_silent_whatever_the_setting_and_options_say(self):
+        # xscreensaver-settings previews a hack by running the daemon's command for it with
+        # " --window-id 0x%X" added and XSCREENSAVER_WINDOW=0x%X: for Morl "morl --root", with
+        # the sound choice's option in between when one is picked.
+        self.write_setting("on")
+        for command in (["--root", "--window-id"], ["--root", "--sound", "--window-id"],
+                        ["--window-id"], ["--sound", "/p"]):
+            with self.subTest(command=command):
+                helper, window = self.host(0, 0, 320, 240)
+                window_argument = window if command[-1] == "--window-id" else str(int(window, 16))
+                recording = self.server.record()
+                preview = self.start(*command, window_argument, env=dict(self.env, XSCREENSAVER_WINDOW=window))
+                try:
+                    self.wait_for_saver((0, 0, 320, 240))
+                    time.sleep(ONSET_LIMIT + 1.0)
+                    self.assertIsNone(preview.poll(), "the preview ended")
+                    self.assertEqual(self.streams_of(preview), [], "a stream plays")
+                    preview.send_signal(signal.SIGTERM)
+                    harness.finish(preview, 10)
+                    self.assertIsNone(self.heard(recording), "music was heard")
+                    self.assertNoMusicFileLeft()
+                finally:
+                    # A preview that played must not play on into the next case's recording.
+                    harness.kill(preview)
+                    recording.stop()
+                    harness.kill(helper)
+
     def test_without_a_sound_output_the_saver_runs_silently_and_says_why_in_one_line(self):
         no_alsa = self.work / "no-alsa.conf"  # an ALSA with no devices at all
         no_alsa.write_text("")

@@ -43,6 +43,12 @@ TEST(HackCommand, ChoosesTheModeFromEitherSpellingOfTheOption) {
         {{"morl", "--window-id", "0x600005"}, nullptr, HackMode::WindowId, 0x600005, false},
         {{"morl", "-window-id", "6291461"}, "0x1", HackMode::WindowId, 6291461, false},
         {{"morl", "--window-id"}, nullptr, HackMode::WindowId, 0, true},
+        // The settings application's preview: the daemon's command, --window-id added, and
+        // $XSCREENSAVER_WINDOW naming the same window; the window of --window-id counts.
+        {{"morl", "--root", "--window-id", "0x600005"}, "0x600005", HackMode::Root, 0x600005, false},
+        {{"morl", "--root", "--sound", "--window-id", "0x600005"}, "0x1", HackMode::Root, 0x600005, false},
+        {{"morl", "--window-id", "0x600005", "-root"}, nullptr, HackMode::Root, 0x600005, false},
+        {{"morl", "--root", "--window-id", "zz"}, "0x600005", HackMode::Root, 0, true},
         {{"morl", "--window-id", "abc"}, nullptr, HackMode::WindowId, 0, true},
         {{"morl", "-window"}, nullptr, HackMode::Window, 0, false},
         {{"morl", "--window"}, nullptr, HackMode::Window, 0, false},
@@ -54,6 +60,21 @@ TEST(HackCommand, ChoosesTheModeFromEitherSpellingOfTheOption) {
         EXPECT_EQ(command.mode, c.mode) << c.arguments.back();
         EXPECT_EQ(command.window, c.window) << c.arguments.back();
         EXPECT_EQ(!command.error.empty(), c.error) << c.arguments.back();
+    }
+}
+
+TEST(HackCommand, OnlyTheWindowIdMakesAPreview) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool preview;
+    } cases[] = {
+        {{"morl", "-root"}, false},
+        {{"morl", "-window"}, false},
+        {{"morl", "--window-id", "0x600005"}, true},
+        {{"morl", "-root", "-window-id", "0x600005"}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadHackCommand(c.arguments, "0x2c00007").preview, c.preview) << c.arguments.size();
     }
 }
 

@@ -58,7 +58,8 @@ protected:
         if (!unwritable) return;
         const auto dir = SettingsPath().parent_path();
         if (geteuid() == 0) {
-            std::system(("chattr -i '" + dir.string() + "' 2>/dev/null").c_str());
+            // Best effort: a folder that stays immutable only leaves a scratch folder behind.
+            [[maybe_unused]] const int status = std::system(("chattr -i '" + dir.string() + "' 2>/dev/null").c_str());
         } else {
             ::chmod(dir.c_str(), 0755);
         }

@@ -123,7 +123,8 @@ protected:
     }
     static void Open(const std::filesystem::path& dir) {
         if (geteuid() == 0) {
-            std::system(("chattr -i '" + dir.string() + "' 2>/dev/null").c_str());
+            // Best effort: a folder that stays immutable only leaves a scratch folder behind.
+            [[maybe_unused]] const int status = std::system(("chattr -i '" + dir.string() + "' 2>/dev/null").c_str());
         } else {
             ::chmod(dir.c_str(), 0755);
         }

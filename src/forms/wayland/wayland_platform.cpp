@@ -79,7 +79,7 @@ WaylandPlatform::WaylandPlatform() {
     display_ = wl_display_connect(nullptr);
     if (!display_) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
-        throw Exception(std::string("Cannot connect to the Wayland compositor '") + (name ? name : "") + "'");
+        throw Exception(std::string("cannot connect to the Wayland compositor '") + (name ? name : "") + "'");
     }
     // Before cairo looks up any font.
     LoadFontAliases();
@@ -98,7 +98,7 @@ WaylandPlatform::WaylandPlatform() {
     if (!compositor_ || !shm_ || !layer_shell_) {
         wl_display_disconnect(display_);
         display_ = nullptr;
-        throw Exception("The Wayland compositor offers no layer-shell");
+        throw Exception("the Wayland compositor offers no layer-shell");
     }
     if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
 }

@@ -71,7 +71,7 @@ X11Platform::X11Platform() {
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
         const char* name = std::getenv("DISPLAY");
-        throw Exception(std::string("Cannot open display '") + (name ? name : "") + "'");
+        throw Exception(std::string("cannot open the display '") + (name ? name : "") + "'; is DISPLAY set?");
     }
     // Before FLTK or cairo looks up any font.
     LoadFontAliases();

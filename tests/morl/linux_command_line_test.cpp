@@ -1,0 +1,170 @@
+#include "morl/linux_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace morl {
+namespace {
+
+struct Answer {
+    std::optional<int> code;
+    std::string out;
+    std::string err;
+};
+
+Answer AnswerFor(const std::vector<std::string>& arguments, const char* xscreensaver_window = nullptr) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::optional<int> code = AnswerOnTerminal(ReadLinuxCommandLine(arguments, xscreensaver_window), out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(LinuxCommandLine, HelpAndVersionPrintOnStandardOutputAndExit0) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"morl", "-h"}, {"morl", "--help"}, {"morl", "-help"}, {"morl", "/s", "--help"},
+             {"morl", "--no-sound", "-h", "--bogus"}}) {
+        const Answer answer = AnswerFor(arguments);
+        EXPECT_EQ(answer.code, 0) << arguments.back();
+        EXPECT_EQ(answer.out, LinuxUsage()) << arguments.back();
+        EXPECT_EQ(answer.err, "") << arguments.back();
+    }
+    const Answer version = AnswerFor({"morl", "--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string("morl ") + MORL_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(LinuxCommandLine, UsageNamesEveryModeAndOption) {
+    const std::string usage = LinuxUsage();
+    for (const char* word : {"/s ", "/c ", "/p ID", "-root ", "-window ", "-window-id ID", "--sound ", "--no-sound ",
+                             "-fps", "-h, --help", "--version", "Exit status"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+    std::istringstream lines(usage);
+    for (std::string text; std::getline(lines, text);) EXPECT_LE(text.size(), 79u) << text;
+}
+
+TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* xscreensaver_window;
+        const char* err;
+    } cases[] = {
+        {{"morl", "--bogus"}, nullptr, "morl: unrecognised option '--bogus'\nTry 'morl --help' for more information.\n"},
+        {{"morl", "/s", "-x"}, nullptr, "morl: unrecognised option '-x'\nTry 'morl --help' for more information.\n"},
+        {{"morl", "-rooted"}, nullptr, "morl: unrecognised option '-rooted'\nTry 'morl --help' for more information.\n"},
+        {{"morl", "-sound"}, nullptr, "morl: unrecognised option '-sound'\nTry 'morl --help' for more information.\n"},
+        {{"morl", "--bogus", "--help"}, nullptr,
+         "morl: unrecognised option '--bogus'\nTry 'morl --help' for more information.\n"},
+        {{"morl", "/p", "abc"}, nullptr, "morl: 'abc' is not a window id\n"},
+        {{"morl", "-p", "12ab"}, nullptr, "morl: '12ab' is not a window id\n"},
+        {{"morl", "/p"}, nullptr, "morl: '' is not a window id\n"},
+        {{"morl", "--window-id", "abc"}, nullptr, "morl: 'abc' is not a window id\n"},
+        {{"morl", "--window-id"}, nullptr, "morl: --window-id needs a window id\n"},
+        {{"morl", "-root"}, "junk", "morl: XSCREENSAVER_WINDOW is not a window id: 'junk'\n"},
+        {{"morl", "/s", "--output"}, nullptr, "morl: --output needs the name of an output\n"},
+        {{"morl", "--output=", "/s"}, nullptr, "morl: --output needs the name of an output\n"},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = AnswerFor(c.arguments, c.xscreensaver_window);
+        EXPECT_EQ(answer.code, 1) << c.err;
+        EXPECT_EQ(answer.out, "") << c.err;
+        EXPECT_EQ(answer.err, c.err);
+    }
+}
+
+TEST(LinuxCommandLine, WindowsStyleLettersAndHackOptionsRunAsBefore) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> windows_arguments;
+        HackMode hack;
+    } cases[] = {
+        {{"morl"}, {"morl"}, HackMode::Off},
+        {{"morl", "/s"}, {"morl", "/s"}, HackMode::Off},
+        {{"morl", "-S"}, {"morl", "-S"}, HackMode::Off},
+        {{"morl", "/c:1234"}, {"morl", "/c:1234"}, HackMode::Off},
+        {{"morl", "-c:1234"}, {"morl", "-c:1234"}, HackMode::Off},
+        {{"morl", "/a"}, {"morl", "/a"}, HackMode::Off},
+        {{"morl", "x"}, {"morl", "x"}, HackMode::Off},
+        {{"morl", "-"}, {"morl", "-"}, HackMode::Off},
+        {{"morl", "Settings"}, {"morl", "Settings"}, HackMode::Off},
+        // The preview's window in any form the conversion takes, a negative number too.
+        {{"morl", "/p", "-5"}, {"morl", "/p", "-5"}, HackMode::Off},
+        {{"morl", "p", "$1F"}, {"morl", "p", "$1F"}, HackMode::Off},
+        {{"morl", "--no-sound", "/s", "--sound"}, {"morl", "/s"}, HackMode::Off},
+        {{"morl", "-fps", "--root"}, {"morl", "-fps", "--root"}, HackMode::Root},
+        {{"morl", "-window"}, {"morl", "-window"}, HackMode::Window},
+        {{"morl", "--window-id", "-0"}, {"morl", "--window-id", "-0"}, HackMode::WindowId},
+    };
+    for (const auto& c : cases) {
+        const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
+        const std::string label = c.arguments.size() > 1 ? c.arguments[1] : "(none)";
+        if (c.hack == HackMode::WindowId) {
+            // "-0" is taken as the window, and refused as one: never as an option.
+            EXPECT_EQ(line.error, "'-0' is not a window id");
+            continue;
+        }
+        EXPECT_EQ(line.start, LinuxStart::Run) << label << ": " << line.error;
+        EXPECT_EQ(line.arguments, c.windows_arguments) << label;
+        EXPECT_EQ(line.hack.mode, c.hack) << label;
+    }
+}
+
+TEST(LinuxCommandLine, MusicOnlyInTheSaverItselfAndPreviewsAlwaysSilent) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool plays_music;
+        std::optional<bool> sound;
+    } cases[] = {
+        {{"morl", "/s"}, true, std::nullopt},
+        {{"morl", "/s", "--sound"}, true, true},
+        {{"morl", "-root"}, true, std::nullopt},
+        {{"morl", "-root", "--no-sound"}, true, false},
+        {{"morl", "-window"}, true, std::nullopt},
+        {{"morl"}, false, std::nullopt},
+        {{"morl", "/c", "--sound"}, false, true},
+        {{"morl", "/p", "1234", "--sound"}, false, false},
+        {{"morl", "--window-id", "0x600005", "--sound"}, false, false},
+        // The settings application's command line for the preview of "morl --root --sound".
+        {{"morl", "--root", "--sound", "--window-id", "0x600005"}, false, false},
+        {{"morl", "--root", "--window-id", "0x600005"}, false, false},
+        // A background plays only when asked to.
+        {{"morl", "--background"}, false, false},
+        {{"morl", "--background", "--sound"}, true, true},
+    };
+    for (const auto& c : cases) {
+        const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, "0x600005");
+        std::string label;
+        for (const std::string& argument : c.arguments) label += argument + " ";
+        EXPECT_EQ(line.start, LinuxStart::Run) << label;
+        EXPECT_EQ(line.plays_music, c.plays_music) << label;
+        EXPECT_EQ(line.sound, c.sound) << label;
+    }
+}
+
+TEST(LinuxCommandLine, OutputAndBackgroundAreTakenOutOfTheLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string output;
+        bool background;
+        std::vector<std::string> windows_arguments;
+    } cases[] = {
+        {{"morl", "/s", "--output", "HDMI-A-1"}, "HDMI-A-1", false, {"morl", "/s"}},
+        {{"morl", "-output", "DP-2", "/s"}, "DP-2", false, {"morl", "/s"}},
+        {{"morl", "--output=eDP-1", "/s", "--output", "DP-3"}, "DP-3", false, {"morl", "/s"}},
+        {{"morl", "--output", "/s"}, "/s", false, {"morl"}},  // a name may look like anything
+        {{"morl", "--background"}, "", true, {"morl", "/s"}},
+        {{"morl", "-background", "--output", "DP-1"}, "DP-1", true, {"morl", "/s"}},
+    };
+    for (const auto& c : cases) {
+        const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
+        EXPECT_EQ(line.start, LinuxStart::Run) << line.error;
+        EXPECT_EQ(line.output, c.output);
+        EXPECT_EQ(line.background, c.background);
+        EXPECT_EQ(line.arguments, c.windows_arguments);
+    }
+}
+
+}  // namespace
+}  // namespace morl
