@@ -3,6 +3,7 @@ import math
 import shutil
 import subprocess
 import time
+import unittest
 
 import wine_harness as harness
 from e2e_case import DIALOG_TITLE as TITLE
