@@ -21,6 +21,8 @@ README = Path(__file__).resolve().parents[2] / "morl.txt"
 WIDTH, HEIGHT = harness.DEFAULT_SIZE
 DIALOG_TITLE = "Morl Saver v1.1b"
 DIALOG_ORIGIN = (288, 167)
+# The desktop backends this build has, in the order the program prefers them.
+DESKTOP_BACKENDS = "x11"
 
 
 def cursor_is_blank(display):
@@ -132,8 +134,8 @@ class MorlX11(SaverChecks, unittest.TestCase):
     def plasma_on_screen(self):
         return self.plasma_in(0, 0, WIDTH, HEIGHT)
 
-    def start_saver(self):
-        process = self.start("/s")
+    def start_saver(self, env=None):
+        process = self.start("/s", env=env)
         self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
         time.sleep(0.3)
         return process
@@ -159,6 +161,20 @@ class MorlX11(SaverChecks, unittest.TestCase):
             process.send_signal(number)
             self.assertEndsWith(process, 0)
             self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), f"the cursor stayed hidden after {number}")
+
+    # The desktop backend, chosen with MORL_BACKEND.
+
+    def test_the_saver_runs_as_usual_on_the_backend_morl_backend_names(self):
+        process = self.start_saver(env=dict(self.env, MORL_BACKEND="x11"))
+        self.assertStillRuns(process)
+        harness.xdotool("key", "a", env=self.env)
+        self.assertEndsWith(process, 0)
+
+    def test_an_unknown_backend_is_refused_in_one_line_naming_the_backends_of_the_build(self):
+        process = self.start("/s", env=dict(self.env, MORL_BACKEND="nonesuch"), stderr=subprocess.PIPE)
+        self.assertEndsWith(process, 1)
+        self.assertEqual(process.stderr.read(),
+                         f"morl: unknown backend 'nonesuch' in MORL_BACKEND; this build has: {DESKTOP_BACKENDS}\n")
 
     # Preview into a window of another program.
 
