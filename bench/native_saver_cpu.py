@@ -18,7 +18,7 @@ import x11_frames
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-import wine_harness  # noqa: E402
+import display_harness  # noqa: E402
 import x11_harness  # noqa: E402
 
 SETTLE = 3  # seconds of start-up left out
@@ -43,12 +43,8 @@ def peak_rss_mb(pid):
 
 def single_display(size):
     """An Xvfb of its own at the given size: (display, [server pid])."""
-    for number in wine_harness._free_display_numbers():
-        server = wine_harness._start_server(["Xvfb", f":{number}", "-screen", "0", f"{size[0]}x{size[1]}x24",
-                                             "-nolisten", "tcp", "-ac"], number)
-        if server is not None:
-            return f":{number}", [server.pid]
-    raise RuntimeError("could not start Xvfb")
+    display, server = display_harness.first_xvfb(x11_harness.MONITORS_NUMBERS, size)
+    return display, [server.pid]
 
 
 def measure(command, monitors):
@@ -76,7 +72,7 @@ def measure(command, monitors):
             x11_harness.stop_monitors_display()
         else:
             for pid in servers:
-                wine_harness._stop(pid)
+                display_harness.stop(pid)
     wall = end[2] - start[2]
     return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss}
 

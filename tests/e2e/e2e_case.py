@@ -18,15 +18,7 @@ WIDTH, HEIGHT = harness.DEFAULT_SIZE
 
 # The colours the plasma is made of, and the test that a region shows it (not just black).
 from plasma_check import PALETTE, shows_plasma  # noqa: E402,F401
-
-
-def wait_until(condition, limit, step=0.1):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(step)
-    return condition()
+from saver_checks import wait_until  # noqa: E402,F401
 
 
 @unittest.skipUnless(SCR and HELPER, "MORL_SCR and MORL_TEST_HELPER name the programs under test")
@@ -63,3 +55,13 @@ class WineCase(unittest.TestCase):
 
     def assertEndsWith(self, process, code, limit=10):
         self.assertEqual(harness.finish(process, limit), code)
+
+    def assertStillRuns(self, process, seconds=1.0):
+        time.sleep(seconds)
+        self.assertIsNone(process.poll(), "the saver ended")
+
+    def assertCursorHidden(self):
+        self.assertEqual(self.cursor(), "hidden")
+
+    def assertCursorShows(self):
+        self.assertEqual(self.cursor(), "showing")

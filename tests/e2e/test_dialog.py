@@ -3,6 +3,7 @@ import math
 import shutil
 import subprocess
 import time
+import unittest
 
 import wine_harness as harness
 from e2e_case import DIALOG_TITLE as TITLE
@@ -92,11 +93,13 @@ class Dialog(WineCase):
     def test_sound_caption_flips_and_ok_writes_control_ini(self):
         process, _ = self.open_dialog()
         area = [(x, y) for x in range(110, 250, 3) for y in range(158, 184, 3)]
-        before = [self.client_pixel(harness.Screenshot(self.env), x, y) for x, y in area]
+        shot = harness.Screenshot(self.env)  # one picture for all samples: each takes a third of a second
+        before = [self.client_pixel(shot, x, y) for x, y in area]
         self.click(180, 170)
         harness.xdotool("mousemove", self.client[0] + 5, self.client[1] + 235, env=self.env)
         time.sleep(0.3)
-        after = [self.client_pixel(harness.Screenshot(self.env), x, y) for x, y in area]
+        shot = harness.Screenshot(self.env)
+        after = [self.client_pixel(shot, x, y) for x, y in area]
         self.assertNotEqual(before, after, "the Sound caption did not change")
         self.click(280, 210)  # OK
         self.assertEqual(harness.finish(process, 10), 0)

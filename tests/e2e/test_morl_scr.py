@@ -3,13 +3,18 @@ xdotool, exit codes. Every run goes through wine_harness and has a time limit.""
 import struct
 import subprocess
 import time
+import unittest
 from pathlib import Path
 
 import wine_harness as harness
-from e2e_case import DIALOG_TITLE, HEIGHT, HELPER, PALETTE, SCR, WIDTH, WineCase, shows_plasma, wait_until
+from e2e_case import DIALOG_TITLE, HELPER, SCR, WineCase, shows_plasma, wait_until
+from saver_checks import SaverChecks
 
 
-class MorlScr(WineCase):
+class MorlScr(SaverChecks, WineCase):
+    """The checks every platform shares (saver_checks), and those of Windows: the file itself,
+    the task list, the preview into a host window, the error box."""
+
     def start_saver(self, cursor=(500, 400)):
         harness.xdotool("mousemove", *cursor, env=self.env)
         process = self.start("/s")
@@ -17,59 +22,11 @@ class MorlScr(WineCase):
         time.sleep(0.5)  # let the move that comes with a new window pass
         return process
 
-    def assertStillRuns(self, process, seconds=1.0):
-        time.sleep(seconds)
-        self.assertIsNone(process.poll(), "the saver ended")
-
     def test_the_released_saver_carries_no_symbol_table(self):
         data = Path(SCR).read_bytes()
         coff = struct.unpack_from("<I", data, 0x3C)[0] + 4  # the COFF header follows "PE\0\0"
         symbol_table, symbols = struct.unpack_from("<II", data, coff + 8)
         self.assertEqual((symbol_table, symbols), (0, 0))
-
-    def test_saver_covers_the_screen_with_the_plasma_tiled_four_by_four(self):
-        process = self.start_saver()
-        shot = harness.Screenshot(self.env)
-        tile = WIDTH // 4
-        samples = [(x, y) for x in range(3, WIDTH - tile, 37) for y in range(3, HEIGHT, 41)]
-        same = sum(shot.pixel(x, y) == shot.pixel(x + tile, y) for x, y in samples)
-        # Rings and glyphs cover a few samples; the tiles repeat everywhere else.
-        self.assertGreater(same, 0.9 * len(samples))
-        corners = [(0, 0), (WIDTH - 1, 0), (0, HEIGHT - 1), (WIDTH - 1, HEIGHT - 1)]
-        self.assertGreaterEqual(sum(shot.pixel(x, y) in PALETTE for x, y in corners), 3)
-        self.assertEqual(self.cursor(), "hidden")
-        harness.xdotool("key", "a", env=self.env)
-        self.assertEndsWith(process, 0)
-
-    def test_saver_keeps_running_on_a_five_pixel_move_and_ends_on_six(self):
-        process = self.start_saver(cursor=(500, 400))
-        harness.xdotool("mousemove", 505, 405, env=self.env)
-        self.assertStillRuns(process)
-        harness.xdotool("mousemove", 495, 395, env=self.env)
-        self.assertStillRuns(process)
-        harness.xdotool("mousemove", 506, 400, env=self.env)
-        self.assertEndsWith(process, 0)
-        self.assertEqual(self.cursor(), "showing")
-
-    def test_saver_ends_on_a_click_but_not_on_a_press_alone(self):
-        process = self.start_saver()
-        harness.xdotool("mousedown", 1, env=self.env)
-        self.assertStillRuns(process)
-        harness.xdotool("mouseup", 1, env=self.env)
-        self.assertEndsWith(process, 0)
-
-    def test_a_second_instance_in_any_mode_ends_at_once_and_a_later_start_works(self):
-        first = self.start_saver()
-        for args in (["/s"], ["/c"], [], ["/p", "123456"]):
-            second = self.start(*args)
-            self.assertEqual(harness.finish(second, 15), 0, f"second instance {args}")
-            self.assertEqual(harness.visible_windows("Morl Saver", env=self.env), [])
-        self.assertIsNone(first.poll())
-        harness.xdotool("key", "Escape", env=self.env)
-        self.assertEndsWith(first, 0)
-        again = self.start_saver()
-        harness.xdotool("key", "space", env=self.env)
-        self.assertEndsWith(again, 0)
 
     def test_the_system_lists_the_program_by_its_title_in_each_mode(self):
         def listed():

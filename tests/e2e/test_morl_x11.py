@@ -14,6 +14,7 @@ from pathlib import Path
 
 import x11_harness as harness
 from plasma_check import PALETTE, shows_plasma  # noqa: F401  (PALETTE: other checks import it from here)
+from saver_checks import SaverChecks, wait_until  # noqa: F401  (wait_until: other checks import it from here)
 
 MORL = os.environ.get("MORL_X11", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
@@ -21,15 +22,8 @@ README = Path(__file__).resolve().parents[2] / "morl.txt"
 WIDTH, HEIGHT = harness.DEFAULT_SIZE
 DIALOG_TITLE = "Morl Saver v1.1b"
 DIALOG_ORIGIN = (288, 167)
-
-
-def wait_until(condition, limit, step=0.05):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(step)
-    return condition()
+# The desktop backends this build has, in the order the program prefers them.
+DESKTOP_BACKENDS = "x11"
 
 
 def cursor_is_blank(display):
@@ -113,7 +107,7 @@ def window_class_and_icon(env, window):
 
 
 @unittest.skipUnless(MORL and HOST, "MORL_X11 and MORL_HOST_WINDOW name the programs under test")
-class MorlX11(unittest.TestCase):
+class MorlX11(SaverChecks, unittest.TestCase):
     """Each test runs in a working folder of its own that holds morl.txt and serves as the
     settings and runtime folder, so the lock and control.ini are the test's own. The sound is
     set off: the music has checks of its own (test_music_x11), and the speakers of whoever
@@ -157,8 +151,8 @@ class MorlX11(unittest.TestCase):
     def plasma_on_screen(self):
         return self.plasma_in(0, 0, WIDTH, HEIGHT)
 
-    def start_saver(self):
-        process = self.start("/s")
+    def start_saver(self, env=None):
+        process = self.start("/s", env=env)
         self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
         time.sleep(0.3)
         return process
@@ -170,48 +164,13 @@ class MorlX11(unittest.TestCase):
     def assertEndsWith(self, process, code, limit=10):
         self.assertEqual(harness.finish(process, limit), code)
 
-    # Saver mode.
-
-    def test_saver_covers_the_screen_tiled_four_by_four_hides_the_cursor_and_ends_on_a_key(self):
-        process = self.start_saver()
-        shot = harness.Screenshot(self.env)
-        tile = WIDTH // 4
-        samples = [(x, y) for x in range(3, WIDTH - tile, 37) for y in range(3, HEIGHT, 41)]
-        same = sum(shot.pixel(x, y) == shot.pixel(x + tile, y) for x, y in samples)
-        # Rings and glyphs cover a few samples; the tiles repeat everywhere else.
-        self.assertGreater(same, 0.9 * len(samples))
+    def assertCursorHidden(self):
         self.assertTrue(cursor_is_blank(self.env["DISPLAY"]), "the cursor shows over the saver")
-        harness.xdotool("key", "a", env=self.env)
-        self.assertEndsWith(process, 0)
+
+    def assertCursorShows(self):
         self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), "the cursor stayed hidden")
 
-    def test_saver_keeps_running_on_a_five_pixel_move_and_ends_on_six(self):
-        process = self.start_saver()
-        x, y = harness.pointer(self.env)
-        for dx, dy in ((5, 5), (-5, -5), (0, 0)):
-            harness.xdotool("mousemove", x + dx, y + dy, env=self.env)
-            self.assertStillRuns(process)
-        harness.xdotool("mousemove", x + 6, y, env=self.env)
-        self.assertEndsWith(process, 0)
-
-    def test_saver_ends_on_a_click_but_not_on_a_press_alone(self):
-        process = self.start_saver()
-        harness.xdotool("mousedown", 1, env=self.env)
-        self.assertStillRuns(process)
-        harness.xdotool("mouseup", 1, env=self.env)
-        self.assertEndsWith(process, 0)
-
-    def test_a_second_instance_in_any_mode_ends_at_once_and_a_later_start_works(self):
-        first = self.start_saver()
-        for args in (["/s"], ["/c"], [], ["/p", "123456"]):
-            self.assertEndsWith(self.start(*args), 0, limit=15)
-            self.assertEqual(harness.xdotool("search", "--onlyvisible", "--name", "Morl Saver", env=self.env), "")
-        self.assertIsNone(first.poll())
-        harness.xdotool("key", "Escape", env=self.env)
-        self.assertEndsWith(first, 0)
-        again = self.start_saver()
-        harness.xdotool("key", "space", env=self.env)
-        self.assertEndsWith(again, 0)
+    # Saver mode (beside the checks of saver_checks).
 
     def test_signals_end_the_saver_cleanly(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -219,6 +178,20 @@ class MorlX11(unittest.TestCase):
             process.send_signal(number)
             self.assertEndsWith(process, 0)
             self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), f"the cursor stayed hidden after {number}")
+
+    # The desktop backend, chosen with MORL_BACKEND.
+
+    def test_the_saver_runs_as_usual_on_the_backend_morl_backend_names(self):
+        process = self.start_saver(env=dict(self.env, MORL_BACKEND="x11"))
+        self.assertStillRuns(process)
+        harness.xdotool("key", "a", env=self.env)
+        self.assertEndsWith(process, 0)
+
+    def test_an_unknown_backend_is_refused_in_one_line_naming_the_backends_of_the_build(self):
+        process = self.start("/s", env=dict(self.env, MORL_BACKEND="nonesuch"), stderr=subprocess.PIPE)
+        self.assertEndsWith(process, 1)
+        self.assertEqual(process.stderr.read(),
+                         f"morl: unknown backend 'nonesuch' in MORL_BACKEND; this build has: {DESKTOP_BACKENDS}\n")
 
     # Preview into a window of another program.
 

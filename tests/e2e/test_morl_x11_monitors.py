@@ -2,36 +2,25 @@
 monitor to its right (an Xephyr with two Xinerama screens, see x11_harness). A desktop window
 over both monitors shows a colour the plasma never has, so any part of a monitor left
 uncovered shows. (Xephyr with Xinerama does not show the root window's background that
-xsetroot sets; without some window on the display the pointer cannot be moved anyway.)"""
+xsetroot sets; without some window on the display the pointer cannot be moved anyway.) The
+checks every platform shares are in saver_checks."""
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
 import x11_harness as harness
-from test_morl_x11 import PALETTE, cursor_is_blank, wait_until
+from saver_checks import MONITORS, PALETTE, PRIMARY, ROOT_COLOUR, SECOND, TwoMonitorChecks, desktop_everywhere
+from saver_checks import samples
+from test_morl_x11 import cursor_is_blank, wait_until
 
 MORL = os.environ.get("MORL_X11", "")
-MONITORS = ((800, 600), (640, 480))
-PRIMARY = (0, 0, 800, 600)
-SECOND = (800, 0, 1440, 480)
-TILE = (800 // 4, 600 // 4)
-ROOT_COLOUR = (255, 0, 255)
-ON_PRIMARY = (400, 300)
-ON_SECOND = (1100, 200)
-
-
-def samples(area, step_x=37, step_y=29):
-    left, top, right, bottom = area
-    return [(x, y) for x in range(left, right, step_x) for y in range(top, bottom, step_y)] + [
-        (left, top), (right - 1, top), (left, bottom - 1), (right - 1, bottom - 1)]
 
 
 @unittest.skipUnless(MORL, "MORL_X11 names the program under test")
-class MorlX11TwoMonitors(unittest.TestCase):
+class MorlX11TwoMonitors(TwoMonitorChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         display, _ = harness.monitors_display(MONITORS)
@@ -54,14 +43,11 @@ class MorlX11TwoMonitors(unittest.TestCase):
     def show_desktop(self):
         """A window of the desktop's colour over both monitors, as the user's desktop would be."""
         desktop = harness.start("xlogo", "-bw", "0", "-bg", "#ff00ff", "-fg", "#ff00ff", "-geometry", "1440x600+0+0",
-                                 env=self.env)
+                                env=self.env)
         self.started.append(desktop)
 
-        def desktop_shows():
-            shot = harness.Screenshot(self.env)
-            return all(shot.pixel(x, y) == ROOT_COLOUR for x, y in samples(PRIMARY) + samples(SECOND))
-
-        self.assertTrue(wait_until(desktop_shows, 10), "the desktop does not show")
+    def desktop_shows(self):
+        return desktop_everywhere(harness.Screenshot(self.env))
 
     def start(self, *args):
         process = harness.start(MORL, *args, env=self.env, cwd=self.work)
@@ -88,52 +74,11 @@ class MorlX11TwoMonitors(unittest.TestCase):
     def assertEndsWith(self, process, code, limit=10):
         self.assertEqual(harness.finish(process, limit), code)
 
-    def test_the_saver_takes_the_primary_and_the_second_monitor_shows_its_tiles_without_a_cursor(self):
-        self.show_desktop()
-        process = self.start_saver(ON_SECOND)
-        shot = harness.Screenshot(self.env)
-        for x, y in samples(PRIMARY, 7, 5) + samples(SECOND, 7, 5):
-            self.assertNotEqual(shot.pixel(x, y), ROOT_COLOUR, f"the desktop shows at {x},{y}")
-        # The primary: the saver's 4x4 tiles of a quarter of the primary, rings and glyphs over a few.
-        inside = [(x, y) for x, y in samples(PRIMARY) if x + TILE[0] < PRIMARY[2]]
-        self.assertGreater(sum(shot.pixel(x, y) == shot.pixel(x + TILE[0], y) for x, y in inside), 0.9 * len(inside))
-
-        def second_tiled_like_the_primary():
-            # The same tiles from the second monitor's corner.
-            shot = harness.Screenshot(self.env)
-            second = samples(SECOND)
-            inside = [(x, y) for x, y in second if x + TILE[0] < SECOND[2]]
-            repeats = sum(shot.pixel(x, y) == shot.pixel(x + TILE[0], y) for x, y in inside)
-            matches = sum(shot.pixel(x, y) == shot.pixel(x - SECOND[0], y) for x, y in second)
-            return repeats > 0.95 * len(inside) and matches > 0.8 * len(second)
-
-        self.assertTrue(wait_until(second_tiled_like_the_primary, 5), "the second monitor's tiles are not the primary's")
+    def assertCursorHidden(self):
         self.assertTrue(cursor_is_blank(self.env["DISPLAY"]), "the cursor shows over the second monitor")
-        harness.xdotool("key", "a", env=self.env)
-        self.assertEndsWith(process, 0)
-        self.assertTrue(wait_until(lambda: not self.both_monitors_covered(), 5), "a cover stayed after the saver")
-        self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), "the cursor stayed hidden")
 
-    def test_a_key_a_click_and_a_six_pixel_move_end_the_saver_from_either_monitor(self):
-        self.show_desktop()
-        for monitor, (x, y) in (("primary", ON_PRIMARY), ("second", ON_SECOND)):
-            with self.subTest(monitor=monitor, input="key"):
-                process = self.start_saver((x, y))
-                harness.xdotool("key", "a", env=self.env)
-                self.assertEndsWith(process, 0)
-            with self.subTest(monitor=monitor, input="click"):
-                process = self.start_saver((x, y))
-                harness.xdotool("mousedown", 1, env=self.env)
-                self.assertStillRuns(process)
-                harness.xdotool("mouseup", 1, env=self.env)
-                self.assertEndsWith(process, 0)
-            with self.subTest(monitor=monitor, input="move"):
-                process = self.start_saver((x, y))
-                for dx, dy in ((5, 5), (-5, -5)):
-                    harness.xdotool("mousemove", x + dx, y + dy, env=self.env)
-                    self.assertStillRuns(process)
-                harness.xdotool("mousemove", x + 6, y, env=self.env)
-                self.assertEndsWith(process, 0)
+    def assertCursorShows(self):
+        self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), "the cursor stayed hidden")
 
     def test_under_a_daemon_the_root_window_is_one_screen_and_no_cover_opens(self):
         # -root draws into the whole root window, here not hidden by any desktop window: tiles

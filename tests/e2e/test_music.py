@@ -3,6 +3,7 @@ missing temporary folder silences the saver without touching the setting, and a 
 from the dialog works after the first was hidden."""
 import subprocess
 import time
+import unittest
 from pathlib import Path
 
 import wine_harness as harness

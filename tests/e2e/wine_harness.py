@@ -19,18 +19,18 @@ Command line: wine_harness.py setup | teardown | run PROGRAM [ARGS...]
 """
 import getpass
 import os
-import signal
-import struct
 import subprocess
 import sys
-import time
 from pathlib import Path
+
+import display_harness as display
+from display_harness import DEFAULT_SIZE, kill  # noqa: F401  (kill: the checks end what they started with it)
 
 ROOT = Path(__file__).resolve().parents[2]
 STATE = Path(os.environ.get("MORL_WINE_DIR", ROOT / "build" / "wine"))
 PREFIX = STATE / "prefix"
 DISPLAY_FILE = STATE / "display"
-DEFAULT_SIZE = (1024, 768)
+DISPLAY_NUMBERS = range(91, 140)
 RUN_LIMIT = 300  # seconds for any one program run through the harness
 
 REGISTRY = r"""REGEDIT4
@@ -47,14 +47,6 @@ REGISTRY = r"""REGEDIT4
 """
 
 
-def _alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except OSError:
-        return False
-
-
 def _layout(size, monitors):
     """The name a display is known by: its size, or its monitors' sizes."""
     return ",".join(f"{w}x{h}" for w, h in (monitors or [size]))
@@ -63,88 +55,39 @@ def _layout(size, monitors):
 def _read_display():
     """Our display, the process of its X server, its layout and the processes behind it."""
     try:
-        display, pid, layout, *behind = DISPLAY_FILE.read_text().split()
+        name, pid, layout, *behind = DISPLAY_FILE.read_text().split()
         if "x" not in layout:  # written by an older harness: "display pid width height"
             layout, behind = f"{layout}x{behind[0]}", []
-        return display, int(pid), layout, [int(p) for p in behind]
+        return name, int(pid), layout, [int(p) for p in behind]
     except (OSError, ValueError):
         return None
-
-
-def _free_display_numbers():
-    for number in range(91, 140):
-        if not (Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists()):
-            yield number
-
-
-def _start_server(command, number, env=None):
-    """An X server as display :number, once it answers; None when it did not come up."""
-    server = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              start_new_session=True)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        if Path(f"/tmp/.X11-unix/X{number}").exists():
-            return server
-        if server.poll() is not None:
-            return None
-        time.sleep(0.1)
-    server.kill()
-    server.wait(timeout=10)
-    return None
 
 
 def ensure_display(size=DEFAULT_SIZE, monitors=None):
     """Our own display, an existing one of the same layout reused: an Xvfb of the given size,
     or, given monitors as (width, height) pairs, one monitor for each, side by side from the
-    left, the first the primary. Xvfb alone cannot present two monitors; an Xephyr with one
-    screen per monitor, joined by Xinerama and without RANDR (with it Wine sees one monitor),
-    inside an Xvfb that holds them all, can."""
+    left, the first the primary (display_harness.monitors_display)."""
     STATE.mkdir(parents=True, exist_ok=True)
     layout = _layout(size, monitors)
     known = _read_display()
-    if known and _alive(known[1]) and known[2] == layout:
+    if known and display.alive(known[1]) and known[2] == layout:
         return known[0]
     if known:
         stop_display()
-    numbers = _free_display_numbers()
-    for number in numbers:
-        host_size = (sum(w for w, _ in monitors), max(h for _, h in monitors)) if monitors else size
-        host = _start_server(["Xvfb", f":{number}", "-screen", "0", f"{host_size[0]}x{host_size[1]}x24",
-                              "-nolisten", "tcp", "-ac"], number)
-        if host is None:
-            continue
-        if not monitors:
-            DISPLAY_FILE.write_text(f":{number} {host.pid} {layout}\n")
-            return f":{number}"
-        nested = next(numbers, None)
-        command = ["Xephyr", f":{nested}"]
-        left = 0
-        for width, height in monitors:
-            command += ["-screen", f"{width}x{height}+{left}+0"]
-            left += width
-        command += ["+xinerama", "-extension", "RANDR", "-nolisten", "tcp", "-ac"]
-        server = _start_server(command, nested, env=dict(os.environ, DISPLAY=f":{number}")) if nested else None
-        if server is not None:
-            DISPLAY_FILE.write_text(f":{nested} {server.pid} {layout} {host.pid}\n")
-            return f":{nested}"
-        _stop(host.pid)
-    raise RuntimeError("could not start the X servers of the display")
-
-
-def _stop(pid):
-    if _alive(pid):
-        os.kill(pid, signal.SIGTERM)
-        for _ in range(50):
-            if not _alive(pid):
-                break
-            time.sleep(0.1)
+    if monitors:
+        name, server, host = display.monitors_display(monitors, DISPLAY_NUMBERS)
+        DISPLAY_FILE.write_text(f"{name} {server.pid} {layout} {host.pid}\n")
+        return name
+    name, server = display.first_xvfb(DISPLAY_NUMBERS, size)
+    DISPLAY_FILE.write_text(f"{name} {server.pid} {layout}\n")
+    return name
 
 
 def stop_display():
     known = _read_display()
     if known:
         for pid in [known[1], *known[3]]:
-            _stop(pid)
+            display.stop(pid)
     DISPLAY_FILE.unlink(missing_ok=True)
 
 
@@ -210,20 +153,8 @@ def user_appdata_directory():
 
 def finish(process, limit):
     """The exit code (low 8 bits, as wine passes it) within the limit, or None after killing it."""
-    try:
-        return process.wait(timeout=limit) & 0xFF
-    except subprocess.TimeoutExpired:
-        kill(process)
-        return None
-
-
-def kill(process):
-    if process.poll() is None:
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except OSError:
-            pass
-        process.wait(timeout=10)
+    code = display.finish(process, limit)
+    return None if code is None else code & 0xFF
 
 
 def run(program, *args, limit=60, env=None):
@@ -231,38 +162,18 @@ def run(program, *args, limit=60, env=None):
 
 
 def xdotool(*args, env=None, check=False):
-    result = subprocess.run(["xdotool", *map(str, args)], env=env or environment(),
-                            capture_output=True, text=True, timeout=30, check=check)
-    return result.stdout
+    return display.xdotool(*args, env=env or environment(), check=check)
 
 
 def visible_windows(name, env=None):
-    return xdotool("search", "--onlyvisible", "--name", name, env=env).split()
+    return display.visible_windows(name, env=env or environment())
 
 
-class Screenshot:
-    """The root window of our display, read with xwd."""
+class Screenshot(display.Screenshot):
+    """The root window of our display (or of env's), read with xwd."""
 
     def __init__(self, env=None):
-        data = subprocess.run(["xwd", "-root", "-silent"], env=env or environment(),
-                              capture_output=True, timeout=30, check=True).stdout
-        header = struct.unpack(">25I", data[:100])
-        header_size, byte_order, bits_per_pixel, bytes_per_line = header[0], header[7], header[11], header[12]
-        self.width, self.height = header[4], header[5]
-        masks = header[14:17]
-        ncolors = header[19]
-        if bits_per_pixel not in (24, 32):
-            raise RuntimeError(f"unexpected {bits_per_pixel} bits per pixel")
-        self._bytes = bits_per_pixel // 8
-        self._pixels = data[header_size + 12 * ncolors:]
-        self._stride = bytes_per_line
-        self._endian = "<" if byte_order == 0 else ">"
-        self._shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
-
-    def pixel(self, x, y):
-        start = y * self._stride + self._bytes * x
-        value = int.from_bytes(self._pixels[start:start + self._bytes], "little" if self._endian == "<" else "big")
-        return tuple((value >> shift) & 0xFF for shift in self._shifts)
+        super().__init__(env or environment())
 
 
 def main(argv):

@@ -15,94 +15,54 @@ Command line: x11_harness.py setup | teardown | run PROGRAM [ARGS...]
 (`run` gives PROGRAM our display and a time limit: the backend's tests run through it.)
 """
 import os
-import signal
 import subprocess
 import sys
-import time
 from pathlib import Path
 
-import wine_harness
-from wine_harness import Screenshot, kill  # noqa: F401  (the same xwd reader and process ending serve both)
+import display_harness as display
+# The xwd reader, the pointer's place and the ending of process groups serve the checks as they are.
+from display_harness import DEFAULT_SIZE, Screenshot, kill, pointer  # noqa: F401
 
 ROOT = Path(__file__).resolve().parents[2]
 STATE = Path(os.environ.get("MORL_X11_DIR", ROOT / "build" / "x11"))
 DISPLAY_FILE = STATE / "display"
 MONITORS_FILE = STATE / "monitors-display"
-DEFAULT_SIZE = (1024, 768)
+DISPLAY_NUMBERS = range(160, 220)
+MONITORS_NUMBERS = range(91, 140)  # shared with the Wine harness, which takes its numbers as free ones too
 RUN_LIMIT = 300  # seconds for any one program run through the harness
-
-
-def _alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except OSError:
-        return False
 
 
 def _read_display():
     try:
-        display, pid, width, height = DISPLAY_FILE.read_text().split()
-        return display, int(pid), int(width), int(height)
+        name, pid, width, height = DISPLAY_FILE.read_text().split()
+        return name, int(pid), int(width), int(height)
     except (OSError, ValueError):
         return None
 
 
 def ensure_display(size=DEFAULT_SIZE):
-    """Our own Xvfb at the given size on a display number nobody uses; reused while it lives."""
+    """Our own Xvfb (with -noreset) at the given size on a display number nobody uses; reused
+    while it lives."""
     STATE.mkdir(parents=True, exist_ok=True)
     known = _read_display()
-    if known and _alive(known[1]) and (known[2], known[3]) == tuple(size):
+    if known and display.alive(known[1]) and (known[2], known[3]) == tuple(size):
         return known[0]
-    if known and _alive(known[1]):
+    if known and display.alive(known[1]):
         stop_display()
-    for number in range(160, 220):
-        if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
-            continue
-        display = f":{number}"
-        xvfb = subprocess.Popen(
-            ["Xvfb", display, "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-ac", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if Path(f"/tmp/.X11-unix/X{number}").exists():
-                DISPLAY_FILE.write_text(f"{display} {xvfb.pid} {size[0]} {size[1]}\n")
-                return display
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
-        if xvfb.poll() is None:
-            xvfb.kill()
-    raise RuntimeError("could not start Xvfb")
+    name, server = display.first_xvfb(DISPLAY_NUMBERS, size, noreset=True)
+    DISPLAY_FILE.write_text(f"{name} {server.pid} {size[0]} {size[1]}\n")
+    return name
 
 
 def monitors_display(monitors):
     """A display of several monitors side by side from the left, the first the primary, as
-    (display, [server pids]): Xvfb alone cannot present them, so an Xephyr with one screen per
-    monitor joined by Xinerama, without RANDR, inside an Xvfb that holds them all (as the Wine
-    harness makes it). Stop it with stop_monitors_display."""
+    (display, [server pids]) (display_harness.monitors_display). Stop it with
+    stop_monitors_display."""
     stop_monitors_display()
     STATE.mkdir(parents=True, exist_ok=True)
-    numbers = wine_harness._free_display_numbers()
-    for number in numbers:
-        host_size = (sum(w for w, _ in monitors), max(h for _, h in monitors))
-        host = wine_harness._start_server(["Xvfb", f":{number}", "-screen", "0", f"{host_size[0]}x{host_size[1]}x24",
-                                           "-nolisten", "tcp", "-ac"], number)
-        if host is None:
-            continue
-        nested = next(numbers, None)
-        command = ["Xephyr", f":{nested}"]
-        left = 0
-        for width, height in monitors:
-            command += ["-screen", f"{width}x{height}+{left}+0"]
-            left += width
-        command += ["+xinerama", "-extension", "RANDR", "-nolisten", "tcp", "-ac"]
-        server = wine_harness._start_server(command, nested, env=dict(os.environ, DISPLAY=f":{number}")) if nested else None
-        if server is not None:
-            MONITORS_FILE.write_text(f":{nested} {server.pid} {host.pid}\n")
-            return f":{nested}", [server.pid, host.pid]
-        wine_harness._stop(host.pid)
-    raise RuntimeError("could not start the X servers of a display of several monitors")
+    name, server, host = display.monitors_display(monitors, MONITORS_NUMBERS)
+    MONITORS_FILE.write_text(f"{name} {server.pid} {host.pid}\n")
+    return name, [server.pid, host.pid]
 
 
 def stop_monitors_display():
@@ -111,18 +71,14 @@ def stop_monitors_display():
     except (OSError, ValueError):
         pids = []
     for pid in pids:
-        wine_harness._stop(pid)
+        display.stop(pid)
     MONITORS_FILE.unlink(missing_ok=True)
 
 
 def stop_display():
     known = _read_display()
-    if known and _alive(known[1]):
-        os.kill(known[1], signal.SIGTERM)
-        for _ in range(50):
-            if not _alive(known[1]):
-                break
-            time.sleep(0.1)
+    if known:
+        display.stop(known[1])
     DISPLAY_FILE.unlink(missing_ok=True)
 
 
@@ -146,24 +102,15 @@ def start(program, *args, env=None, stdout=subprocess.DEVNULL, stderr=subprocess
 
 def finish(process, limit):
     """The exit code within the limit, or None after killing it."""
-    try:
-        return process.wait(timeout=limit)
-    except subprocess.TimeoutExpired:
-        kill(process)
-        return None
-
+    return display.finish(process, limit)
 
 
 def xdotool(*args, env=None, check=False):
-    result = subprocess.run(["xdotool", *map(str, args)], env=env or environment(),
-                            capture_output=True, text=True, timeout=30, check=check)
-    return result.stdout
+    return display.xdotool(*args, env=env or environment(), check=check)
 
 
-def pointer(env=None):
-    """Where the pointer is, as (x, y)."""
-    fields = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell", env=env).split())
-    return int(fields["X"]), int(fields["Y"])
+def visible_windows(name, env=None):
+    return display.visible_windows(name, env=env or environment())
 
 
 def main(argv):

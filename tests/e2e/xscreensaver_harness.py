@@ -25,8 +25,10 @@ import tempfile
 import time
 from pathlib import Path
 
+import display_harness as display
+
 XVFB_NUMBERS = range(220, 260)
-SIZE = (1024, 768)
+SIZE = display.DEFAULT_SIZE
 LIMIT = 30  # seconds for any one command
 
 
@@ -37,15 +39,6 @@ def privilege():
     if shutil.which("sudo") and subprocess.run(["sudo", "-n", "true"], capture_output=True).returncode == 0:
         return ["sudo", "-n"]
     return None
-
-
-def _alive(pid):
-    """Whether the process still runs (a zombie has ended: only its parent has not looked yet)."""
-    try:
-        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
-    except (OSError, IndexError):
-        return False
-    return state not in ("Z", "X")
 
 
 class Daemon:
@@ -128,24 +121,9 @@ class Daemon:
         (self.home / "bin" / name).chmod(0o755)
 
     def _start_xvfb(self):
-        for number in XVFB_NUMBERS:
-            if Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
-                continue
-            # -ac: the test user connects without our authority file; -noreset: the server stays
-            # as it is between the daemon's clients and our screenshots.
-            xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SIZE[0]}x{SIZE[1]}x24",
-                                     "-nolisten", "tcp", "-ac", "-noreset"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline and xvfb.poll() is None:
-                if Path(f"/tmp/.X11-unix/X{number}").exists():
-                    self.xvfb, self.display = xvfb, f":{number}"
-                    return
-                time.sleep(0.1)
-            if xvfb.poll() is None:
-                xvfb.kill()
-            xvfb.wait()
-        raise RuntimeError("could not start Xvfb")
+        # -ac (display_harness): the test user connects without our authority file; -noreset:
+        # the server stays as it is between the daemon's clients and our screenshots.
+        self.display, self.xvfb = display.first_xvfb(XVFB_NUMBERS, SIZE, noreset=True)
 
     def _user_command(self, args):
         """A command line that runs args as the test user with a clean environment of its own."""
@@ -197,7 +175,7 @@ class Daemon:
             return []
         found = []
         for entry in Path("/proc").iterdir():
-            if not entry.name.isdigit() or not _alive(int(entry.name)):
+            if not entry.name.isdigit() or not display.alive(int(entry.name)):
                 continue
             try:
                 status = (entry / "status").read_text()
@@ -219,7 +197,7 @@ class Daemon:
 
     @staticmethod
     def alive(pid):
-        return _alive(pid)
+        return display.alive(pid)
 
     def environment(self):
         """The environment for programs of ours (screenshots) on the daemon's display."""
