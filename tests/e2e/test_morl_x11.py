@@ -23,7 +23,7 @@ WIDTH, HEIGHT = harness.DEFAULT_SIZE
 DIALOG_TITLE = "Morl Saver v1.1b"
 DIALOG_ORIGIN = (288, 167)
 # The desktop backends this build has, in the order the program prefers them.
-DESKTOP_BACKENDS = "x11"
+DESKTOP_BACKENDS = "wayland, x11"
 
 
 def cursor_is_blank(display):
