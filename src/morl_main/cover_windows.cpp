@@ -5,6 +5,7 @@ namespace morl {
 void SaverCovers::Open(const std::vector<TMonitor>& monitors) {
     Close();
     closed_.clear();
+    opened_for_ = monitors;
     for (const TMonitor& monitor : monitors) {
         if (monitor.Primary) continue;
         auto cover = std::make_unique<TCoverForm>(saver_.Application());

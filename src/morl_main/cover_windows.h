@@ -38,11 +38,14 @@ public:
     const TForm* Find(WindowHandle window) const;
     // The open covers, in the order of the monitors.
     const std::vector<std::unique_ptr<TCoverForm>>& Windows() const { return open_; }
+    // The monitors the covers were last opened for.
+    const std::vector<TMonitor>& OpenedFor() const { return opened_for_; }
 
 private:
     TForm& saver_;
     std::vector<std::unique_ptr<TCoverForm>> open_;
     std::vector<std::unique_ptr<TCoverForm>> closed_;
+    std::vector<TMonitor> opened_for_;
 };
 
 }  // namespace morl

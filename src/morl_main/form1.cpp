@@ -18,9 +18,12 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OnHide = [this](TObject* Sender) { FormHide(Sender); };
-    // A monitor that comes while the saver shows gets its cover, one that goes loses it.
+    // A monitor that comes while the saver shows gets its cover, one that goes loses it; a
+    // change of something else (the system also says so for a new colour depth) leaves them.
     OnDisplayChange = [this](TObject*) {
-        if (Visible()) Covers.Open(Screen->Monitors());
+        if (!Visible()) return;
+        const std::vector<TMonitor> monitors = Screen->Monitors();
+        if (monitors != Covers.OpenedFor()) Covers.Open(monitors);
     };
     OnClick = [this](TObject* Sender) { FormClick(Sender); };
 

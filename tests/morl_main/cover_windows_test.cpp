@@ -242,3 +242,39 @@ TEST_F(CoverWindows, InConfigurationModeCoversOpenOnlyWithTheTestAndCloseWhenInp
 
 }  // namespace
 }  // namespace morl
+
+namespace morl {
+namespace {
+
+// The monitors change while the saver shows: a new one gets its cover, a gone one loses it,
+// and a change that leaves the monitors as they were leaves the covers alone.
+TEST_F(CoverWindows, ChangedMonitorsGetTheirCoversWhileTheSaverShows) {
+    const TRect right{640, 0, 1280, 480};
+    const TRect left{-800, 0, 0, 600};
+    StartWithMonitors({right});
+    ShowAndPaint();
+    const WindowHandle first = OnlyCover().Handle();
+    const auto display_change = [&] {
+        TMsg msg;
+        msg.hwnd = Form1->Handle();
+        msg.message = wm::DisplayChange;
+        platform->Post(msg);
+        Application->ProcessMessages();
+    };
+
+    display_change();
+    EXPECT_EQ(OnlyCover().Handle(), first) << "the same monitors: the same cover";
+
+    platform->SetMonitors({Primary640By480, TMonitor{right, false}, TMonitor{left, false}});
+    display_change();
+    ASSERT_EQ(Form1->Covers.Windows().size(), 2u);
+    EXPECT_EQ(platform->FindWindow(Form1->Covers.Windows()[1]->Handle())->Origin(), (TPoint{-800, 0}));
+    EXPECT_EQ(On(Form1->Covers.Windows()[1]->Handle(), TracedTick()).size(), 5u * 5u);  // 800 x 600 in 160 x 120
+
+    platform->SetMonitors({Primary640By480, TMonitor{left, false}});
+    display_change();
+    EXPECT_EQ(platform->FindWindow(OnlyCover().Handle())->Origin(), (TPoint{-800, 0}));
+}
+
+}  // namespace
+}  // namespace morl
