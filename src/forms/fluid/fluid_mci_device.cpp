@@ -104,6 +104,11 @@ std::shared_ptr<FluidEngine> FluidMciDevice::StartEngine() {
     // whoever renders; and it keeps the instruments between rounds.
     fluid_settings_setstr(settings, "player.timing-source", "sample");
     fluid_settings_setint(settings, "player.reset-synth", 0);
+    // Memory for what the piece uses: the samples of its few instruments, loaded when they are
+    // chosen, instead of the whole General MIDI set (5.6 MB of the SoundFont's 6); and voices
+    // for a calm piece (it sounds at most 18 at once) instead of 256.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "synth.polyphony", 64);
 
     std::vector<std::string> candidates = options_.sound_fonts;
     if (candidates.empty()) {
