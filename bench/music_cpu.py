@@ -46,6 +46,8 @@ def measure(morl, size, sound, server):
         time.sleep(SECONDS)
         end = cpu_seconds(program.pid), cpu_seconds(server.pid), time.monotonic()
         rss = peak_rss_mb(program.pid)
+        if program.poll() is not None:
+            raise RuntimeError("morl ended during the measurement")
     finally:
         x11_harness.kill(program)
         for pid in servers:

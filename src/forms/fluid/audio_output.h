@@ -12,7 +12,10 @@ namespace morl {
 // that of the synthesis itself. Latency does not matter here: the piece starts with the saver
 // and ends with the process, whose stream the sound server drops at once.
 struct AudioBuffering {
-    int period_frames = 8192;  // frames rendered and written at a time (186 ms at 44.1 kHz)
+    // Frames rendered and written at a time: 186 ms at 44.1 kHz. Measured on PulseAudio 16,
+    // 4096 and 8192 cost about the same in the saver and 8192 less in the server, while 16384
+    // set both spinning (a third of a core): more is not better.
+    int period_frames = 8192;
     int periods = 2;           // periods buffered, for the drivers that take a count (ALSA)
 };
 
