@@ -32,26 +32,41 @@ std::string Joined(const std::vector<std::string>& items) {
 
 // FluidSynth reports its own troubles on standard error; the device says in one line of its
 // own what the user should know, so FluidSynth's messages are kept from the terminal. Its
-// errors are remembered, the first one since the last TakeFluidError being the reason.
-std::mutex fluid_error_mutex;
-std::string fluid_error;
+// errors are remembered, the first one since the last TakeFluidError being the reason. Any
+// thread may log (the audio thread too, even while the process ends), so the record is
+// never destroyed.
+struct FluidErrors {
+    std::mutex mutex;
+    std::string first;
+};
+
+FluidErrors& Errors() {
+    static FluidErrors* const errors = new FluidErrors;
+    return *errors;
+}
 
 void KeepFluidError(int, const char* message, void*) {
-    const std::lock_guard<std::mutex> lock(fluid_error_mutex);
-    if (fluid_error.empty() && message) fluid_error = message;
+    FluidErrors& errors = Errors();
+    const std::lock_guard<std::mutex> lock(errors.mutex);
+    if (errors.first.empty() && message) errors.first = message;
 }
 
 std::string TakeFluidError() {
-    const std::lock_guard<std::mutex> lock(fluid_error_mutex);
+    FluidErrors& errors = Errors();
+    const std::lock_guard<std::mutex> lock(errors.mutex);
     std::string taken;
-    taken.swap(fluid_error);
+    taken.swap(errors.first);
     return taken;
 }
 
 void QuietFluidSynth() {
-    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
-        fluid_set_log_function(level, level <= FLUID_ERR ? KeepFluidError : nullptr, nullptr);
-    }
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Errors();
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
+            fluid_set_log_function(level, level <= FLUID_ERR ? KeepFluidError : nullptr, nullptr);
+        }
+    });
 }
 
 // The libraries behind FluidSynth's SoundFont loader report a broken file through GLib's log
