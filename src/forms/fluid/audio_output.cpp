@@ -35,6 +35,7 @@ struct AudioOutput::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     bool quit = false;
+    bool wanted = false;  // the music plays: an output should be open
     std::vector<Event> events;
 
     std::shared_ptr<FluidEngine> engine;
@@ -83,9 +84,17 @@ void Keep(std::shared_ptr<AudioOutput::Shared> shared) {
     Clock::time_point progressed = Clock::now();
     std::unique_lock<std::mutex> lock(shared->mutex);
     while (!shared->quit) {
+        const bool wanted = shared->wanted;
         lock.unlock();
         const Clock::time_point now = Clock::now();
-        if (!driver && now >= next_try) {
+        if (!wanted) {
+            // Stopped: the stream goes, and with it what the server still holds of it, so the
+            // music falls silent now and not a buffer later.
+            if (driver) delete_fluid_audio_driver(driver);
+            driver = nullptr;
+            retry = FirstRetry;
+            next_try = now;
+        } else if (!driver && now >= next_try) {
             driver = OpenDriver(*shared);
             if (driver) {
                 seen = shared->rendered.load(std::memory_order_relaxed);
@@ -112,7 +121,9 @@ void Keep(std::shared_ptr<AudioOutput::Shared> shared) {
             }
         }
         lock.lock();
-        shared->wake.wait_for(lock, CheckEvery, [&] { return shared->quit; });
+        if (shared->quit) break;
+        if (shared->wanted != wanted) continue;  // asked again meanwhile: at once
+        shared->wake.wait_for(lock, CheckEvery, [&] { return shared->quit || shared->wanted != wanted; });
     }
     lock.unlock();
     if (driver) delete_fluid_audio_driver(driver);
@@ -134,6 +145,14 @@ AudioOutput::~AudioOutput() {
     {
         const std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->quit = true;
+    }
+    shared_->wake.notify_all();
+}
+
+void AudioOutput::SetPlaying(bool playing) {
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->wanted = playing;
     }
     shared_->wake.notify_all();
 }

@@ -16,6 +16,10 @@ struct AudioBuffering {
     // 4096 and 8192 cost about the same in the saver and 8192 less in the server, while 16384
     // set both spinning (a third of a core): more is not better.
     int period_frames = 8192;
+    // How much the sound server holds ahead (its latency, PULSE_LATENCY_MSEC unless the user
+    // set that): with a second its client library wakes a few times a second instead of some
+    // twenty, and the music costs what its synthesis does.
+    int server_buffer_ms = 1000;
     int periods = 2;           // periods buffered, for the drivers that take a count (ALSA)
 };
 
@@ -25,8 +29,10 @@ struct AudioBuffering {
 // growing pause between tries, and closing it, which waits for the driver's thread, which may
 // wait for the sound server.
 //
-// Destroying the output returns at once: its thread closes the driver and lets go of the
-// engine when it can. A process that ends meanwhile does not wait for it.
+// The output is open only while the music plays: stopping closes the stream, so the sound
+// server drops what it still holds and the music falls silent at once, however long the
+// buffer. Destroying the output returns at once: its thread closes the driver and lets go of
+// the engine when it can. A process that ends meanwhile does not wait for it.
 class AudioOutput {
 public:
     enum class Event {
@@ -39,6 +45,9 @@ public:
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Whether the music plays, so an output should be open; at first it does not.
+    void SetPlaying(bool playing);
 
     // What happened since the last call, oldest first; for the window thread to report.
     std::vector<Event> TakeEvents();

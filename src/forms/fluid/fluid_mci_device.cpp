@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -186,6 +187,10 @@ std::uint32_t FluidMciDevice::Open(const std::string& element) {
         return ErrorInvalidFile;
     }
     if (!options_.audio_drivers.empty()) {
+        // Read by the PulseAudio library when the stream opens, on the output's thread; set
+        // here, before that thread exists, as the environment must not change under a reader.
+        const std::string latency = std::to_string(options_.buffering.server_buffer_ms);
+        ::setenv("PULSE_LATENCY_MSEC", latency.c_str(), 0);
         output_ = std::make_unique<AudioOutput>(engine_, options_.audio_drivers, options_.buffering);
         output_state_ = OutputState::Opening;
     }
@@ -291,6 +296,7 @@ std::uint32_t FluidMciDevice::Play(bool notify) {
     }
     if (!playing_ && engine_) fluid_player_play(engine_->player);
     playing_ = true;
+    if (output_) output_->SetPlaying(true);
     return 0;
 }
 
@@ -314,6 +320,7 @@ std::uint32_t FluidMciDevice::Stop(bool notify) {
         fluid_player_stop(engine_->player);
         fluid_synth_all_sounds_off(engine_->synth, -1);
     }
+    if (output_) output_->SetPlaying(false);
     if (notify_pending_) Send(mci::NotifyAborted);
     notify_pending_ = false;
     playing_ = false;

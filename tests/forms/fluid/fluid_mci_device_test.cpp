@@ -272,6 +272,7 @@ TEST_F(FluidDevice, ANoAudioOutputIsReportedAsRetryingOnce) {
     no_output.audio_drivers = {"no-such-driver"};
     Make(no_output);
     ASSERT_EQ(device->Open(Piece()), 0u);
+    ASSERT_EQ(device->Play(false), 0u);  // only music that plays wants an output
     WaitForOutputTries(3);
     EXPECT_EQ(device->Output(), FluidMciDevice::OutputState::Retrying);
     device.reset();
