@@ -14,7 +14,7 @@ from pathlib import Path
 
 import pulse_harness as pulse
 import x11_harness as harness
-from test_morl_x11 import shows_plasma, wait_until
+from test_morl_x11 import DIALOG_ORIGIN, DIALOG_TITLE, README, shows_plasma, wait_until
 
 MORL = os.environ.get("MORL_X11", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
@@ -186,6 +186,33 @@ class MorlMusicX11(unittest.TestCase):
         harness.xdotool("key", "a", env=self.env)
         self.assertEqual(harness.finish(saver, 10), 0)
         self.assertNoMusicFileLeft()
+
+    def test_the_dialogs_test_stops_the_music_at_once_when_the_saver_hides(self):
+        # The saver hides inside a process that goes on: whatever the sound server still holds
+        # of the music must not ring on.
+        self.write_setting("on")
+        shutil.copy(README, self.work / "morl.txt")
+        dialog = self.start("/c")
+        self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE,
+                                                           env=self.env), 20), "the dialog never appeared")
+        time.sleep(SETTLE)
+        recording = self.server.record()
+        harness.xdotool("mousemove", DIALOG_ORIGIN[0] + 80, DIALOG_ORIGIN[1] + 210, "click", "1", env=self.env)
+        beside_the_dialog = (700, 0, WIDTH, HEIGHT)
+        self.wait_for_saver(beside_the_dialog)
+        self.assertTrue(wait_until(lambda: self.streams_of(dialog), ONSET_LIMIT + 3), "no stream played")
+        time.sleep(1.0)
+        ended = time.monotonic()
+        harness.xdotool("key", "a", env=self.env)
+        self.assertTrue(wait_until(lambda: not self.plasma_in(*beside_the_dialog), 5), "the saver stayed")
+        time.sleep(QUIET_AFTER)
+        self.assertIsNone(dialog.poll(), "the dialog ended with the saver")
+        span = self.heard(recording)
+        self.assertIsNotNone(span, "no music was heard")
+        print(f"\nthe dialog's Test: silent {span[1] - ended:.2f} s after the key")
+        self.assertLessEqual(span[1] - ended, STOP_LIMIT)
+        harness.xdotool("mousemove", DIALOG_ORIGIN[0] + 180, DIALOG_ORIGIN[1] + 210, "click", "1", env=self.env)
+        self.assertEqual(harness.finish(dialog, 10), 0)
 
     def test_two_root_instances_play_one_piece_and_both_draw(self):
         first_host, first_id = self.host(0, 0, 320, 240)
