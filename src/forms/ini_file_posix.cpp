@@ -68,9 +68,32 @@ bool ReadWhole(const fs::path& path, std::string& text) {
     return ok;
 }
 
+// Where a write to the path lands: the file itself, or, when the path is a symbolic link
+// (a settings file kept elsewhere and linked into place), the file the link leads to, which
+// may not exist yet. The link stays as the user made it.
+fs::path WriteTarget(fs::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const fs::path next = fs::read_symlink(path, error);
+        if (error) return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;  // a loop of links: the rename fails on it as the open would
+}
+
+// The mode a newly created file gets: what the user's umask leaves of rw for everyone.
+mode_t NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 // Writes the text beside the file and renames it over the file: the file is either the old
-// one or the new one, never half written, whatever happens meanwhile.
-bool ReplaceWhole(const fs::path& path, const std::string& text) {
+// one or the new one, never half written, whatever happens meanwhile. An existing file keeps
+// its permissions; a new one gets those the umask allows.
+bool ReplaceWhole(const fs::path& link, const std::string& text) {
+    const fs::path path = WriteTarget(link);
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -85,7 +108,7 @@ bool ReplaceWhole(const fs::path& path, const std::string& text) {
         if (ok) written += static_cast<std::size_t>(count);
     }
     struct stat existing {};
-    const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
     ok = ok && fchmod(fd, mode) == 0;
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;

@@ -1,12 +1,11 @@
 #include "forms/memo.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "forms/ansi_text.h"
 #include "forms/form.h"
 #include "forms/platform.h"
+#include "forms/regular_file.h"
 
 namespace morl {
 
@@ -15,14 +14,9 @@ TMemo::TMemo(TForm& owner) : owner_(owner) {}
 TMemo::~TMemo() = default;
 
 void TMemo::TLines::LoadFromFile(const std::string& name) {
-    // A directory opens as a stream on some systems but gives no text: it is no file to open.
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) throw EFOpenError("Cannot open file " + name);
-    std::ifstream file(name, std::ios::binary);
-    if (!file) throw EFOpenError("Cannot open file " + name);
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw EFOpenError("Cannot open file " + name);
-    memo_.SetText(AnsiToUtf8(content));
+    const std::optional<std::string> content = ReadRegularFile(name, MaxLoadBytes);
+    if (!content) throw EFOpenError("Cannot open file " + name);
+    memo_.SetText(AnsiToUtf8(*content));
 }
 
 std::string TMemo::Text() const { return native_ ? native_->Text() : text_; }

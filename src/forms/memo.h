@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,9 +41,12 @@ public:
     public:
         explicit TLines(TMemo& memo) : memo_(memo) {}
         // Replaces the text with the file's content, read in the system's ANSI code page;
-        // "Cannot open file <name>" when it cannot be opened. The name is used as given, so a
-        // bare name is looked for in the current directory.
+        // "Cannot open file <name>" when it cannot be opened or is not a regular file (a FIFO
+        // or a device is never waited on nor read). The name is used as given, so a bare name
+        // is looked for in the current directory. Only the first MaxLoadBytes are loaded: more
+        // than anyone reads in the box, and still shown within a second.
         void LoadFromFile(const std::string& name);
+        static constexpr std::size_t MaxLoadBytes = 4 * 1024 * 1024;
 
     private:
         TMemo& memo_;

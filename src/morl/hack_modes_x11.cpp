@@ -1,6 +1,11 @@
 #include "morl/hack_modes_x11.h"
 
+#include <cstdio>
+#include <iostream>
+#include <string>
+
 #include "forms/application.h"
+#include "forms/x11/foreign_window.h"
 #include "forms/x11/x11_platform.h"
 #include "morl/music_file_turns.h"
 #include "morl/preview_x11.h"
@@ -36,16 +41,30 @@ int RunSaverInOwnWindow(X11Platform& platform) {
     return RunSaverInTryWindow(platform);
 }
 
+// A window given to draw into that cannot be drawn into ends the run at once, with one line
+// that says why, instead of an X error at every frame.
+bool CanDrawInto(X11Platform& platform, Window window) {
+    const std::string why = WhyNotDrawable(platform.XDisplay(), window);
+    if (why.empty()) return true;
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
+    std::cerr << "morl: cannot draw into window " << id << ": " << why << '\n';
+    return false;
+}
+
 }  // namespace
 
 int RunHackMode(const HackCommand& command, X11Platform& platform) {
     // The window belongs to the daemon or the user's desktop: the cursor stays as it is.
     platform.SetCursorHiding(false);
     switch (command.mode) {
-        case HackMode::Root:
-            return RunSaverInRootWindow(platform, command.window ? command.window
-                                                                 : DefaultRootWindow(platform.XDisplay()));
-        case HackMode::WindowId: return RunX11Preview(platform, command.window, PreviewResize::FollowSize);
+        case HackMode::Root: {
+            const Window target = command.window ? command.window : DefaultRootWindow(platform.XDisplay());
+            return CanDrawInto(platform, target) ? RunSaverInRootWindow(platform, target) : 1;
+        }
+        case HackMode::WindowId:
+            if (!CanDrawInto(platform, command.window)) return 1;
+            return RunX11Preview(platform, command.window, PreviewResize::FollowSize);
         case HackMode::Window: return RunSaverInOwnWindow(platform);
         case HackMode::Off: break;
     }

@@ -13,8 +13,9 @@ std::string GetTempDir();
 
 // Creates (or empties) a temporary file for reading and writing; nullptr on failure, with the
 // reason in errno. Elsewhere than on Windows the file is created with mode 0600, a symbolic
-// link in its place is never followed, and the directory holding it must be a directory owned
-// by the user that no one else may enter (otherwise EACCES).
+// link in its place is never followed, anything else in its place that is no regular file (a
+// FIFO) is replaced without being waited on, and the directory holding it must be a directory
+// owned by the user that no one else may enter (otherwise EACCES).
 std::FILE* CreateTempFile(const std::string& path);
 
 // Opens a file in that directory, as std::fopen does, by its UTF-8 path.

@@ -30,8 +30,28 @@ std::FILE* CreateTempFile(const std::string& path) {
         errno = EACCES;
         return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // O_NONBLOCK: whatever is found in the file's place is never waited on; O_NOFOLLOW: a link
+    // there is refused (ELOOP).
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        // Something else in our private directory (a FIFO, a socket) left by a run that went
+        // wrong: replaced by a new file, since nothing read from it could be the music.
+        ::close(fd);
+        if (::unlink(path.c_str()) != 0) return nullptr;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return nullptr;
+    } else if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Back to ordinary blocking writes on the regular file.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* file = ::fdopen(fd, "w+b");
     if (!file) ::close(fd);
     return file;

@@ -131,9 +131,10 @@ class MorlX11(SaverChecks, unittest.TestCase):
         self.started.append(process)
         return process
 
-    def host(self, x=100, y=100, width=152, height=112):
-        """A window owned by a helper; returns the helper and the id in decimal and in hex."""
-        helper = harness.start(HOST, x, y, width, height, env=self.env, stdin=subprocess.PIPE,
+    def host(self, x=100, y=100, width=152, height=112, *kind):
+        """A window owned by a helper; returns the helper and the id in decimal and in hex.
+        kind: "input-only" for an InputOnly window."""
+        helper = harness.start(HOST, x, y, width, height, *kind, env=self.env, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE)
         self.started.append(helper)
         decimal, hexadecimal = helper.stdout.readline().split()
@@ -274,6 +275,19 @@ class MorlX11(SaverChecks, unittest.TestCase):
         self.assertEndsWith(saver, 0)
         self.assertEqual(saver.stderr.read(), "")
         self.assertEndsWith(self.start("-root", env=dict(self.env, XSCREENSAVER_WINDOW="0x1fffff0")), 0)
+
+    def test_a_window_that_cannot_be_drawn_into_is_refused_in_one_line(self):
+        helper, decimal, hexadecimal = self.host(0, 0, 320, 240, "input-only")
+        for args, env in ((["-root"], dict(self.env, XSCREENSAVER_WINDOW=hexadecimal)),
+                          (["--window-id", decimal], self.env)):
+            with self.subTest(args=args):
+                saver = self.start(*args, env=env, stderr=subprocess.PIPE)
+                self.assertEndsWith(saver, 1)
+                lines = saver.stderr.read().splitlines()
+                self.assertEqual(len(lines), 1, lines[:5])
+                self.assertIn(f"cannot draw into window {hexadecimal}", lines[0])
+                self.assertIn("InputOnly", lines[0])
+        self.command(helper, "quit")
 
     def test_root_mode_follows_the_window_size(self):
         helper, decimal, hexadecimal = self.host(0, 0, 320, 240)

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import pulse_harness as pulse
 import x11_harness as harness
-from test_morl_x11 import shows_plasma, wait_until
+from test_morl_x11 import DIALOG_ORIGIN, DIALOG_TITLE, README, shows_plasma, wait_until
 
 MORL = os.environ.get("MORL_X11", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
@@ -25,6 +25,8 @@ QUIET_AFTER = 1.5   # how long the recording goes on after the end
 # A key that xdotool types in the first moments of the saver can go missing (its press never
 # reaches the program; one typed with XTest directly does): the window checks wait as long.
 SETTLE = 0.3
+EXIT_LIMIT = 0.2    # from a key or SIGTERM to the end of the process, sound on, at any moment
+RETURN_LIMIT = 10   # from the sound server's return to the music's
 
 
 @unittest.skipUnless(MORL and HOST and shutil.which("pulseaudio"),
@@ -129,6 +131,88 @@ class MorlMusicX11(unittest.TestCase):
                 self.assertLess(abs(recording.drift()), 0.1, "the recording fell behind the clock")
                 self.assertEqual(ini.read_text(), f"[morl]\nsound={setting}\n", "the setting file changed")
                 self.assertNoMusicFileLeft()
+
+    def test_a_key_or_sigterm_ends_the_saver_at_once_with_the_music_playing(self):
+        for end in ("sigterm", "key"):
+            for moment in (0.3, 1.0, 3.0):
+                with self.subTest(end=end, moment=moment):
+                    saver = self.start("/s", "--sound")
+                    started = time.monotonic()
+                    time.sleep(moment)
+                    if end == "key":
+                        self.wait_for_saver()  # nothing takes a key before the window is there
+                    if moment >= 1.0:
+                        self.assertTrue(self.streams_of(saver), "no music played by now")
+                    sent = time.monotonic()
+                    if end == "key":
+                        harness.xdotool("key", "a", env=self.env)
+                    else:
+                        saver.send_signal(signal.SIGTERM)
+                    self.assertEqual(harness.finish(saver, 10), 0)
+                    took = time.monotonic() - sent
+                    print(f"\n{end} {sent - started:.2f} s after the start: ended {took * 1000:.0f} ms later")
+                    self.assertLessEqual(took, EXIT_LIMIT)
+                    self.assertEqual(saver.stderr.read(), "")
+                    self.assertNoMusicFileLeft()
+
+    def test_the_music_comes_back_when_the_sound_server_does(self):
+        no_alsa = self.work / "no-alsa.conf"  # the server or nothing: no sound card to fall back on
+        no_alsa.write_text("")
+        saver = self.start("/s", "--sound", env=dict(self.env, ALSA_CONFIG_PATH=str(no_alsa)))
+        self.wait_for_saver()
+        self.assertTrue(wait_until(lambda: self.streams_of(saver), ONSET_LIMIT + 3), "no stream played")
+        self.server.__exit__(None, None, None)
+        time.sleep(1.0)
+        self.server.__enter__()
+        back = time.monotonic()
+        self.assertTrue(wait_until(lambda: self.streams_of(saver), RETURN_LIMIT), "the music never came back")
+        print(f"\nthe music came back {time.monotonic() - back:.1f} s after the sound server")
+        recording = self.server.record()
+        time.sleep(1.5)
+        self.assertIsNotNone(self.heard(recording), "the stream is back but nothing is heard")
+        self.assertIsNone(saver.poll(), "the saver stopped")
+        harness.xdotool("key", "a", env=self.env)
+        self.assertEqual(harness.finish(saver, 10), 0)
+        lines = saver.stderr.read().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("lost", lines[0])
+
+    def test_a_fifo_in_the_music_files_place_does_not_hold_the_saver(self):
+        os.mkfifo(self.work / "tmp.mid")
+        saver = self.start("/s", "--sound")
+        self.wait_for_saver()
+        self.assertTrue(wait_until(lambda: self.streams_of(saver), ONSET_LIMIT + 3), "no stream played")
+        time.sleep(SETTLE)
+        harness.xdotool("key", "a", env=self.env)
+        self.assertEqual(harness.finish(saver, 10), 0)
+        self.assertNoMusicFileLeft()
+
+    def test_the_dialogs_test_stops_the_music_at_once_when_the_saver_hides(self):
+        # The saver hides inside a process that goes on: whatever the sound server still holds
+        # of the music must not ring on.
+        self.write_setting("on")
+        shutil.copy(README, self.work / "morl.txt")
+        dialog = self.start("/c")
+        self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE,
+                                                           env=self.env), 20), "the dialog never appeared")
+        time.sleep(SETTLE)
+        recording = self.server.record()
+        harness.xdotool("mousemove", DIALOG_ORIGIN[0] + 80, DIALOG_ORIGIN[1] + 210, "click", "1", env=self.env)
+        beside_the_dialog = (700, 0, WIDTH, HEIGHT)
+        self.wait_for_saver(beside_the_dialog)
+        self.assertTrue(wait_until(lambda: self.streams_of(dialog), ONSET_LIMIT + 3), "no stream played")
+        time.sleep(1.0)
+        ended = time.monotonic()
+        harness.xdotool("key", "a", env=self.env)
+        self.assertTrue(wait_until(lambda: not self.plasma_in(*beside_the_dialog), 5), "the saver stayed")
+        time.sleep(QUIET_AFTER)
+        self.assertIsNone(dialog.poll(), "the dialog ended with the saver")
+        span = self.heard(recording)
+        self.assertIsNotNone(span, "no music was heard")
+        print(f"\nthe dialog's Test: silent {span[1] - ended:.2f} s after the key")
+        self.assertLessEqual(span[1] - ended, STOP_LIMIT)
+        harness.xdotool("mousemove", DIALOG_ORIGIN[0] + 180, DIALOG_ORIGIN[1] + 210, "click", "1", env=self.env)
+        self.assertEqual(harness.finish(dialog, 10), 0)
 
     def test_two_root_instances_play_one_piece_and_both_draw(self):
         first_host, first_id = self.host(0, 0, 320, 240)

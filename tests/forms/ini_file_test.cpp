@@ -70,5 +70,59 @@ TEST_F(IniFile, AReadOnlyFileIsReadButNeverWritten) {
     EXPECT_EQ(status.st_mode & 07777, 0444u);
 }
 
+std::string Contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST_F(IniFile, ASavedLinkStaysALinkAndItsTargetGetsTheSetting) {
+    // (how the link names its target, whether the target exists yet)
+    const struct {
+        const char* name;
+        bool relative;
+        bool target_exists;
+    } cases[] = {{"absolute", false, true}, {"relative", true, true}, {"dangling", true, false}};
+    for (const auto& c : cases) {
+        const fs::path kept = folder / c.name / "kept";
+        fs::create_directories(kept);
+        const fs::path target = kept / "settings.ini";
+        if (c.target_exists) {
+            std::ofstream(target, std::ios::binary) << "[morl]\nsound=on\n";
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        }
+        const fs::path link = folder / c.name / "control.ini";
+        fs::create_symlink(c.relative ? fs::path("kept/settings.ini") : target, link);
+        TIniFile(link.string()).WriteString("morl", "sound", "off");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << c.name << ": the link was replaced";
+        EXPECT_EQ(Contents(target), "[morl]\nsound=off\n") << c.name;
+        if (c.target_exists) {
+            EXPECT_EQ(ModeOf(target), 0640u) << c.name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(kept), {}), 1) << c.name << ": a temporary file was left";
+    }
+}
+
+TEST_F(IniFile, ANewFileHonoursTheUmaskAndAnOldOneKeepsItsMode) {
+    for (const mode_t mask : {022, 077, 002}) {
+        const fs::path path = folder / ("new-" + std::to_string(mask) + ".ini");
+        const mode_t saved = umask(mask);
+        TIniFile(path.string()).WriteString("morl", "sound", "off");
+        umask(saved);
+        EXPECT_EQ(ModeOf(path), 0666u & ~mask) << "umask " << std::oct << mask;
+    }
+    const fs::path old = folder / "old.ini";
+    std::ofstream(old, std::ios::binary) << "[morl]\nsound=on\n";
+    ASSERT_EQ(chmod(old.c_str(), 0604), 0);
+    const mode_t saved = umask(077);
+    TIniFile(old.string()).WriteString("morl", "sound", "off");
+    umask(saved);
+    EXPECT_EQ(ModeOf(old), 0604u);
+}
+
 }  // namespace
 }  // namespace morl

@@ -2,7 +2,16 @@
 
 #include <cairo.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -304,6 +313,59 @@ TEST_F(Dialog, AReadmeThatIsADirectoryIsReportedLikeAMissingOne) {
     ASSERT_EQ(platform->error_boxes.size(), 1u);
     EXPECT_EQ(platform->error_boxes[0].text, "Cannot open file morl.txt.");
     EXPECT_EQ(configscreen->Memo1->Text(), "");
+}
+
+// Runs what might hang in a child process: its exit code, or -1 when it had not ended within
+// the limit (it is killed then), so a hang fails the test instead of holding the suite.
+int ExitCodeWithin(const std::function<int()>& run, std::chrono::milliseconds limit) {
+    const pid_t child = fork();
+    if (child == 0) _exit(run());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Dialog, AReadmeThatIsNoRegularFileIsReportedAtOnceLikeAMissingOne) {
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO without a writer", [] { ASSERT_EQ(mkfifo("morl.txt", 0644), 0); }},
+        {"a link to an endless device", [] { std::filesystem::create_symlink("/dev/zero", "morl.txt"); }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove("morl.txt");
+        c.make();
+        const int code = ExitCodeWithin(
+            [&] {
+                ShowDialog();
+                const bool reported = platform->error_boxes.size() == 1 &&
+                                      platform->error_boxes[0].text == "Cannot open file morl.txt.";
+                return reported && configscreen->Memo1->Text().empty() ? 0 : 1;
+            },
+            std::chrono::seconds(5));
+        EXPECT_EQ(code, 0) << c.what << (code < 0 ? ": the dialog never appeared" : ": not reported as missing");
+    }
+}
+
+TEST_F(Dialog, AHugeReadmeShowsItsFirstFourMegabytes) {
+    const std::string line = "The plasma drifts in cream and beige; two rings pulse about the centre.\n";
+    std::string text;
+    while (text.size() < 5 * 1024 * 1024) text += line;
+    std::ofstream("morl.txt", std::ios::binary) << text;
+    ShowDialog();
+    EXPECT_TRUE(platform->error_boxes.empty());
+    const std::string shown = configscreen->Memo1->Text();
+    EXPECT_EQ(shown.size(), TMemo::TLines::MaxLoadBytes);
+    EXPECT_EQ(shown, text.substr(0, TMemo::TLines::MaxLoadBytes));
 }
 
 TEST_F(Dialog, AnUnwritableSettingsFileKeepsTheDialogOpen) {

@@ -120,5 +120,20 @@ TEST_F(TempDir, AnExistingFileIsEmptiedAndWrittenAfresh) {
     EXPECT_EQ(ReadFile(directory / "tmp.mid"), "new");
 }
 
+TEST_F(TempDir, WhatIsNoRegularFileInItsPlaceIsReplacedWithoutWaiting) {
+    // A FIFO with no reader would hold a writer, and one who opens it to read after the write
+    // would wait for ever: a new regular file takes its place.
+    const fs::path directory = MakeDirectory("private", fs::perms::owner_all);
+    const fs::path path = directory / "tmp.mid";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::FILE* file = CreateTempFile(path.string());
+    ASSERT_NE(file, nullptr);
+    std::fputs("new", file);
+    std::fclose(file);
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << "the FIFO is still there";
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace morl

@@ -1,7 +1,8 @@
 // A stand-in for a program that owns a window another one draws into (a saver daemon, a
 // settings program's preview): it opens a plain X window and obeys commands on standard input.
-//   host_window X Y WIDTH HEIGHT   prints the window's id in decimal and in hexadecimal, then
-//   reads lines: "resize W H", "destroy" (answers "destroyed"), "quit".
+//   host_window X Y WIDTH HEIGHT [input-only]   prints the window's id in decimal and in
+//   hexadecimal, then reads lines: "resize W H", "destroy" (answers "destroyed"), "quit".
+//   With input-only the window is an InputOnly one, which nothing can be drawn into.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -11,18 +12,22 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: host_window X Y WIDTH HEIGHT\n");
+    const bool input_only = argc == 6 && std::string(argv[5]) == "input-only";
+    if (argc != 5 && !input_only) {
+        std::fprintf(stderr, "usage: host_window X Y WIDTH HEIGHT [input-only]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
     const int screen = DefaultScreen(display);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), std::atoi(argv[1]), std::atoi(argv[2]),
-                                        static_cast<unsigned>(std::atoi(argv[3])),
-                                        static_cast<unsigned>(std::atoi(argv[4])), 0, 0, BlackPixel(display, screen));
+    const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
+    const auto width = static_cast<unsigned>(std::atoi(argv[3])), height = static_cast<unsigned>(std::atoi(argv[4]));
     XSetWindowAttributes attributes;
     attributes.override_redirect = True;  // placed exactly where asked, with or without a manager
+    Window window = input_only ? XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 0, 0,
+                                               InputOnly, CopyFromParent, CWOverrideRedirect, &attributes)
+                               : XCreateSimpleWindow(display, RootWindow(display, screen), x, y, width, height, 0, 0,
+                                                     BlackPixel(display, screen));
     XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
     XMapWindow(display, window);
     XSync(display, False);

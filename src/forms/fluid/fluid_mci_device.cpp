@@ -1,14 +1,18 @@
 #include "forms/fluid/fluid_mci_device.h"
 
-#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+#include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <mutex>
+
+#include "forms/regular_file.h"
 
 namespace morl {
 
@@ -28,84 +32,142 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 // FluidSynth reports its own troubles on standard error; the device says in one line of its
-// own why it is silent, so FluidSynth's messages are dropped.
-void QuietFluidSynth() {
-    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, nullptr, nullptr);
+// own what the user should know, so FluidSynth's messages are kept from the terminal. Its
+// errors are remembered, the first one since the last TakeFluidError being the reason. Any
+// thread may log (the audio thread too, even while the process ends), so the record is
+// never destroyed.
+struct FluidErrors {
+    std::mutex mutex;
+    std::string first;
+};
+
+FluidErrors& Errors() {
+    static FluidErrors* const errors = new FluidErrors;
+    return *errors;
 }
 
-// The ALSA library prints lines of its own when its output cannot open (no card, no
-// configuration): the device's one line says it instead.
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void KeepFluidError(int, const char* message, void*) {
+    FluidErrors& errors = Errors();
+    const std::lock_guard<std::mutex> lock(errors.mutex);
+    if (errors.first.empty() && message) errors.first = message;
+}
+
+std::string TakeFluidError() {
+    FluidErrors& errors = Errors();
+    const std::lock_guard<std::mutex> lock(errors.mutex);
+    std::string taken;
+    taken.swap(errors.first);
+    return taken;
+}
+
+void QuietFluidSynth() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Errors();
+        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
+            fluid_set_log_function(level, level <= FLUID_ERR ? KeepFluidError : nullptr, nullptr);
+        }
+    });
+}
+
+// The libraries behind FluidSynth's SoundFont loader report a broken file through GLib's log
+// (a dozen "CRITICAL" lines); while a SoundFont loads, those go nowhere.
+void DropGlibMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+class QuietGlib {
+public:
+    QuietGlib() : previous_(g_log_set_default_handler(DropGlibMessage, nullptr)) {}
+    ~QuietGlib() { g_log_set_default_handler(previous_, nullptr); }
+    QuietGlib(const QuietGlib&) = delete;
+    QuietGlib& operator=(const QuietGlib&) = delete;
+
+private:
+    GLogFunc previous_;
+};
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
 
 }  // namespace
+
+FluidEngine::~FluidEngine() {
+    if (player) delete_fluid_player(player);
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+}
 
 FluidMciDevice::FluidMciDevice(PostNotify post_notify, FluidOptions options)
     : post_notify_(std::move(post_notify)), options_(std::move(options)) {}
 
-FluidMciDevice::~FluidMciDevice() {
-    Close();
-    if (synth_) delete_fluid_synth(synth_);
-    if (settings_) delete_fluid_settings(settings_);
-}
+FluidMciDevice::~FluidMciDevice() { Close(); }
 
-void FluidMciDevice::GoSilent(const std::string& why) {
-    if (!silent_) std::cerr << "morl: the music stays silent: " << why << '\n';
+void FluidMciDevice::GoSilent(const std::string& line) {
+    if (!silent_) std::cerr << "morl: " << line << '\n';
     silent_ = true;
 }
 
-bool FluidMciDevice::StartSynth() {
-    if (synth_tried_) return synth_ != nullptr;
-    synth_tried_ = true;
+std::shared_ptr<FluidEngine> FluidMciDevice::StartEngine() {
     QuietFluidSynth();
-    settings_ = new_fluid_settings();
-    if (!settings_) return false;
-    fluid_settings_setnum(settings_, "synth.gain", options_.gain);
-    fluid_settings_setnum(settings_, "synth.sample-rate", options_.sample_rate);
+    auto engine = std::make_shared<FluidEngine>();
+    engine->settings = new_fluid_settings();
+    if (!engine->settings) return nullptr;
+    fluid_settings_t* settings = engine->settings;
+    fluid_settings_setnum(settings, "synth.gain", options_.gain);
+    fluid_settings_setnum(settings, "synth.sample-rate", options_.sample_rate);
     // The player keeps time by the samples rendered, so the music and its position agree
     // whoever renders; and it keeps the instruments between rounds.
-    fluid_settings_setstr(settings_, "player.timing-source", "sample");
-    fluid_settings_setint(settings_, "player.reset-synth", 0);
+    fluid_settings_setstr(settings, "player.timing-source", "sample");
+    fluid_settings_setint(settings, "player.reset-synth", 0);
+    // Memory for what the piece uses: the samples of its few instruments, loaded when they are
+    // chosen, instead of the whole General MIDI set (5.6 MB of the SoundFont's 6); and voices
+    // for a calm piece (it sounds at most 18 at once) instead of 256.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "synth.polyphony", 64);
 
     std::vector<std::string> candidates = options_.sound_fonts;
     if (candidates.empty()) {
         char* fluid_default = nullptr;
-        if (fluid_settings_getstr_default(settings_, "synth.default-soundfont", &fluid_default) == FLUID_OK &&
+        if (fluid_settings_getstr_default(settings, "synth.default-soundfont", &fluid_default) == FLUID_OK &&
             fluid_default) {
             candidates.emplace_back(fluid_default);
         }
         candidates.insert(candidates.end(), std::begin(DebianSoundFonts), std::end(DebianSoundFonts));
     }
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_) return false;
+    engine->synth = new_fluid_synth(settings);
+    if (!engine->synth) return nullptr;
+    std::string broken;  // the first SoundFont that is there but does not load, and why
     for (const std::string& candidate : candidates) {
-        if (::access(candidate.c_str(), R_OK) == 0 && fluid_synth_sfload(synth_, candidate.c_str(), 1) != FLUID_FAILED) {
-            return true;
+        // Only a regular file: the loader would wait on a FIFO and read a device without end.
+        if (!IsRegularFile(candidate)) continue;
+        TakeFluidError();
+        int loaded = FLUID_FAILED;
+        {
+            const QuietGlib quiet;
+            loaded = fluid_synth_sfload(engine->synth, candidate.c_str(), 1);
+        }
+        if (loaded != FLUID_FAILED) return engine;
+        if (broken.empty()) {
+            const std::string why = TakeFluidError();
+            broken = candidate + ": " + (why.empty() ? "not a SoundFont FluidSynth can read" : why);
         }
     }
-    delete_fluid_synth(synth_);
-    synth_ = nullptr;
-    GoSilent("no General MIDI SoundFont (looked for " + Joined(candidates) +
-             "; Debian's timgm6mb-soundfont or fluid-soundfont-gm provides one)");
-    return false;
-}
-
-bool FluidMciDevice::StartAudioOutput() {
-    if (options_.audio_drivers.empty()) return true;  // rendered on request
-    snd_lib_error_set_handler(IgnoreAlsaError);
-    for (const std::string& name : options_.audio_drivers) {
-        fluid_settings_setstr(settings_, "audio.driver", name.c_str());
-        driver_ = new_fluid_audio_driver(settings_, synth_);
-        if (driver_) return true;
+    if (!broken.empty()) {
+        GoSilent("cannot load the SoundFont " + broken + "; the music stays silent");
+    } else {
+        GoSilent("the music stays silent: no General MIDI SoundFont (looked for " + Joined(candidates) +
+                 "; Debian's timgm6mb-soundfont or fluid-soundfont-gm provides one)");
     }
-    GoSilent("no audio output could be opened (tried " + Joined(options_.audio_drivers) + ")");
-    return false;
+    return nullptr;
 }
 
 std::uint32_t FluidMciDevice::Open(const std::string& element) {
     Close();
-    std::ifstream file(element, std::ios::binary);
-    if (!file) return ErrorFileNotFound;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    // Only a regular file is read, and never waited on: the file's place may hold a FIFO.
+    const std::optional<std::string> content = ReadRegularFile(element, MaxFileBytes);
+    if (!content) return ErrorFileNotFound;
+    const std::vector<std::uint8_t> bytes(content->begin(), content->end());
     const auto timing = ReadMidiTiming(bytes);
     if (!timing) return ErrorInvalidFile;
     timing_ = *timing;
@@ -114,29 +176,65 @@ std::uint32_t FluidMciDevice::Open(const std::string& element) {
     rewinding_ = false;
     playing_ = false;
 
-    if (silent_ || !StartSynth()) return 0;
+    if (silent_) return 0;
+    engine_ = StartEngine();
+    if (!engine_) return 0;
     // The player takes a copy of the bytes: the file is no longer needed from here on.
     // It must exist before the audio output starts rendering, and go after it stops.
-    player_ = new_fluid_player(synth_);
-    if (!player_ || fluid_player_add_mem(player_, bytes.data(), bytes.size()) != FLUID_OK) {
-        if (player_) delete_fluid_player(player_);
-        player_ = nullptr;
+    engine_->player = new_fluid_player(engine_->synth);
+    if (!engine_->player || fluid_player_add_mem(engine_->player, bytes.data(), bytes.size()) != FLUID_OK) {
+        engine_.reset();
         return ErrorInvalidFile;
     }
-    if (!StartAudioOutput()) {
-        delete_fluid_player(player_);
-        player_ = nullptr;
+    if (!options_.audio_drivers.empty()) {
+        // Read by the PulseAudio library when the stream opens, on the output's thread; set
+        // here, before that thread exists, as the environment must not change under a reader.
+        const std::string latency = std::to_string(options_.buffering.server_buffer_ms);
+        ::setenv("PULSE_LATENCY_MSEC", latency.c_str(), 0);
+        output_ = std::make_unique<AudioOutput>(engine_, options_.audio_drivers, options_.buffering);
+        output_state_ = OutputState::Opening;
     }
     return 0;
 }
 
+void FluidMciDevice::CheckOutput() {
+    if (!output_) return;
+    for (const AudioOutput::Event event : output_->TakeEvents()) {
+        switch (event) {
+            case AudioOutput::Event::Opened: output_state_ = OutputState::Open; break;
+            case AudioOutput::Event::Failed:
+                output_state_ = OutputState::Retrying;
+                if (!said_no_output_ && !said_lost_) {
+                    std::cerr << "morl: the music stays silent: no audio output could be opened (tried "
+                              << Joined(options_.audio_drivers) << "); trying again now and then\n";
+                }
+                said_no_output_ = true;
+                break;
+            case AudioOutput::Event::Lost:
+                output_state_ = OutputState::Retrying;
+                if (!said_lost_) std::cerr << "morl: the music lost its audio output; trying again now and then\n";
+                said_lost_ = true;
+                break;
+        }
+    }
+}
+
+FluidMciDevice::OutputState FluidMciDevice::Output() {
+    CheckOutput();
+    return output_state_;
+}
+
 std::uint32_t FluidMciDevice::Close() {
     if (!open_) return 0;
-    if (driver_) delete_fluid_audio_driver(driver_);
-    driver_ = nullptr;
-    if (player_) delete_fluid_player(player_);
-    player_ = nullptr;
-    if (synth_) fluid_synth_all_sounds_off(synth_, -1);
+    CheckOutput();
+    if (engine_) {
+        if (engine_->player) fluid_player_stop(engine_->player);
+        fluid_synth_all_sounds_off(engine_->synth, -1);
+    }
+    // The output closes its driver on its own thread and lets go of the engine after it.
+    output_.reset();
+    output_state_ = OutputState::None;
+    engine_.reset();
     if (notify_pending_) Send(mci::NotifyAborted);
     notify_pending_ = false;
     playing_ = false;
@@ -145,11 +243,12 @@ std::uint32_t FluidMciDevice::Close() {
 }
 
 std::uint32_t FluidMciDevice::Tick() const {
-    return player_ ? static_cast<std::uint32_t>(std::max(0, fluid_player_get_current_tick(player_))) : 0;
+    return engine_ ? static_cast<std::uint32_t>(std::max(0, fluid_player_get_current_tick(engine_->player))) : 0;
 }
 
 void FluidMciDevice::Poll() {
-    if (!playing_ || !player_) return;
+    CheckOutput();
+    if (!playing_ || !engine_) return;
     const std::uint32_t tick = Tick();
     if (rewinding_) {
         // Until the player has made the seek, its tick still says where the last round ended.
@@ -195,16 +294,17 @@ std::uint32_t FluidMciDevice::Play(bool notify) {
         if (notify) Send(mci::NotifySuccessful);
         return 0;
     }
-    if (!playing_ && player_) fluid_player_play(player_);
+    if (!playing_ && engine_) fluid_player_play(engine_->player);
     playing_ = true;
+    if (output_) output_->SetPlaying(true);
     return 0;
 }
 
 std::uint32_t FluidMciDevice::SeekToStart() {
     Poll();
-    if (player_) {
-        fluid_player_stop(player_);
-        fluid_player_seek(player_, 0);
+    if (engine_) {
+        fluid_player_stop(engine_->player);
+        fluid_player_seek(engine_->player, 0);
         rewinding_ = true;
     }
     if (notify_pending_) Send(mci::NotifyAborted);
@@ -216,10 +316,11 @@ std::uint32_t FluidMciDevice::SeekToStart() {
 
 std::uint32_t FluidMciDevice::Stop(bool notify) {
     Poll();
-    if (player_ && playing_) {
-        fluid_player_stop(player_);
-        fluid_synth_all_sounds_off(synth_, -1);
+    if (engine_ && playing_) {
+        fluid_player_stop(engine_->player);
+        fluid_synth_all_sounds_off(engine_->synth, -1);
     }
+    if (output_) output_->SetPlaying(false);
     if (notify_pending_) Send(mci::NotifyAborted);
     notify_pending_ = false;
     playing_ = false;
@@ -236,8 +337,8 @@ std::string FluidMciDevice::ErrorText(std::uint32_t code) {
 }
 
 void FluidMciDevice::Render(float* left, float* right, int frames) {
-    if (synth_ && !driver_) {
-        fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1);
+    if (engine_ && !output_) {
+        fluid_synth_write_float(engine_->synth, frames, left, 0, 1, right, 0, 1);
         return;
     }
     std::fill(left, left + frames, 0.0f);

@@ -1,17 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "forms/fluid/audio_output.h"
+#include "forms/fluid/fluid_engine.h"
 #include "forms/fluid/midi_timing.h"
 #include "forms/media_player.h"
-
-// FluidSynth's types, kept out of the framework's headers.
-struct _fluid_hashtable_t;
-struct _fluid_synth_t;
-struct _fluid_player_t;
-struct _fluid_audio_driver_t;
 
 namespace morl {
 
@@ -28,18 +25,22 @@ struct FluidOptions {
     std::vector<std::string> sound_fonts;
     double gain = MusicGain;
     double sample_rate = 44100;
+    AudioBuffering buffering;
 };
 
 // A MIDI sequencer for the media player, on FluidSynth. Open reads the whole file, so the
 // file may go right after; the synthesizer plays it from memory.
 //
-// Threads: every command runs on the window thread. The audio thread only renders; the end of
-// a piece is noticed when the window thread next asks for the mode or the position (the
-// saver asks at every 25 ms tick), and notifications go through post_notify on that same
-// thread, never from the audio thread.
+// Threads: every command runs on the window thread and none of them waits on the sound path:
+// the audio output is opened, watched and closed on a thread of its own (see AudioOutput).
+// The audio thread only renders; the end of a piece is noticed when the window thread next
+// asks for the mode or the position (the saver asks at every 25 ms tick), and notifications
+// go through post_notify on that same thread, never from the audio thread.
 //
-// Without a SoundFont or an audio output the device is silent: commands succeed and the
-// mode follows them, and one line on standard error says why, once.
+// Without a SoundFont the device is silent: commands succeed and the mode follows them, and
+// one line on standard error says why, once. Without an audio output, or when it goes away
+// (the sound server ended), the output is tried again and again with a growing pause, and the
+// music is heard as soon as one opens; one line says that it could not open or was lost, once.
 class FluidMciDevice : public MciDevice {
 public:
     // post_notify(code) must deliver the notification through the message loop to
@@ -64,17 +65,30 @@ public:
     // Without an audio output: renders the next frames of sound (silence when silent).
     void Render(float* left, float* right, int frames);
     // Whether the music can be heard: a SoundFont loaded, and an audio output or Render.
-    bool Audible() const { return synth_ != nullptr && !silent_; }
+    bool Audible() const { return engine_ != nullptr && !silent_; }
+
+    // The audio output as last reported by its thread (checked at every status request).
+    enum class OutputState {
+        None,      // none asked for (Render gives the sound) or nothing open
+        Opening,   // asked for, not yet answered
+        Open,      // the sound goes out
+        Retrying,  // none could be opened, or the open one was lost: tried again shortly
+    };
+    OutputState Output();
     double SampleRate() const { return options_.sample_rate; }
 
     // MCI's result codes for a file that cannot be read and one that is no MIDI file.
     static constexpr std::uint32_t ErrorFileNotFound = 275;
     static constexpr std::uint32_t ErrorInvalidFile = 296;
 
+    // The longest file Open reads: far beyond any piece of background music.
+    static constexpr std::size_t MaxFileBytes = 4 * 1024 * 1024;
+
 private:
-    bool StartSynth();
-    bool StartAudioOutput();
+    std::shared_ptr<FluidEngine> StartEngine();
     void GoSilent(const std::string& why);
+    // Takes the output's news and says what the user should know, once each.
+    void CheckOutput();
     // Notices the end of the piece from the player's tick.
     void Poll();
     void Send(std::uint32_t code) { post_notify_(code); }
@@ -82,12 +96,14 @@ private:
 
     PostNotify post_notify_;
     FluidOptions options_;
-    _fluid_hashtable_t* settings_ = nullptr;
-    _fluid_synth_t* synth_ = nullptr;
-    _fluid_player_t* player_ = nullptr;
-    _fluid_audio_driver_t* driver_ = nullptr;
-    bool synth_tried_ = false;
+    // Made at every open and let go at every close (the output may still hold it then), so a
+    // driver closing late never renders from the engine of the next piece.
+    std::shared_ptr<FluidEngine> engine_;
+    std::unique_ptr<AudioOutput> output_;
+    OutputState output_state_ = OutputState::None;
     bool silent_ = false;
+    bool said_no_output_ = false;
+    bool said_lost_ = false;
 
     MidiTiming timing_;
     bool open_ = false;

@@ -1,10 +1,22 @@
 #include "forms/x11/foreign_window.h"
 
+#include <X11/Xutil.h>
 #include <cairo-xlib.h>
 
 #include "forms/x11/x11_platform.h"
 
 namespace morl {
+
+std::string WhyNotDrawable(Display* display, Window id) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, id, &attributes)) return "";
+    if (attributes.c_class == InputOnly) return "it is an InputOnly window, which has nothing to draw on";
+    const int visual_class = attributes.visual ? attributes.visual->c_class : -1;
+    if (visual_class != TrueColor && visual_class != DirectColor) {
+        return "its visual (depth " + std::to_string(attributes.depth) + ") has no true colour to draw with";
+    }
+    return "";
+}
 
 ForeignWindow::ForeignWindow(X11Platform& platform, Window id) : platform_(platform), id_(id) {
     Display* display = platform_.XDisplay();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace morl {
 
@@ -46,5 +47,10 @@ private:
     std::int32_t height_ = 0;
     cairo_surface_t* surface_ = nullptr;
 };
+
+// Why nothing can be drawn into the window: an InputOnly window has no pixels at all, and a
+// visual other than true or direct colour is not one cairo draws with. Empty when it can be
+// drawn into, and when the id names no window (whose end is noticed as usual).
+std::string WhyNotDrawable(Display* display, Window id);
 
 }  // namespace morl

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "forms/fluid/fluid_mci_device.h"
@@ -90,6 +98,20 @@ protected:
     long long rendered_ms = 0;
 
     void Restart(int late_ms);
+
+    // Waits until the device's output (if it has one) has failed to open this many times.
+    void WaitForOutputTries(int tries) {
+        for (int i = 0; i < tries; ++i) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (device->Output() == FluidMciDevice::OutputState::Opening &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (device->Output() != FluidMciDevice::OutputState::Retrying) return;
+            // After a failure the next try comes within the longest pause between tries.
+            std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 300 : 600));
+        }
+    }
 };
 
 TEST_F(FluidDevice, PlaysThePieceAudiblyToItsEndAndSaysSoWithinOneTick) {
@@ -232,12 +254,101 @@ TEST_F(FluidDevice, WithoutASoundFontOrAnAudioOutputItRunsSilentlyAndSaysWhyOnce
         EXPECT_EQ(device->Play(true), 0u) << c.name;
         EXPECT_EQ(Mode(), mci::ModePlay) << c.name;
         RenderTick();
+        // The output is tried on a thread of its own, and again and again: a few tries.
+        WaitForOutputTries(3);
         EXPECT_EQ(device->Stop(false), 0u) << c.name;
         EXPECT_EQ(device->Open(Piece()), 0u) << c.name;  // a second show says nothing more
+        WaitForOutputTries(1);
         device.reset();
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
+    }
+}
+
+TEST_F(FluidDevice, ANoAudioOutputIsReportedAsRetryingOnce) {
+    ::testing::internal::CaptureStderr();
+    FluidOptions no_output;
+    no_output.audio_drivers = {"no-such-driver"};
+    Make(no_output);
+    ASSERT_EQ(device->Open(Piece()), 0u);
+    ASSERT_EQ(device->Play(false), 0u);  // only music that plays wants an output
+    WaitForOutputTries(3);
+    EXPECT_EQ(device->Output(), FluidMciDevice::OutputState::Retrying);
+    device.reset();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// Runs what might hang in a child process: its exit code, or -1 when it had not ended within
+// the limit (it is killed then), so a hang fails the test instead of holding the suite.
+int ExitCodeWithin(const std::function<int()>& run, std::chrono::milliseconds limit) {
+    const pid_t child = fork();
+    if (child == 0) _exit(run());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FluidDevice, AFileThatIsNoRegularFileFailsTheOpenAtOnce) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a FIFO without a writer", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = dir / "odd.mid";
+        fs::remove_all(path);
+        c.make(path);
+        Make();
+        const int code = ExitCodeWithin(
+            [&] { return device->Open(path.string()) == FluidMciDevice::ErrorFileNotFound ? 0 : 1; },
+            std::chrono::seconds(5));
+        EXPECT_EQ(code, 0) << c.what << (code < 0 ? ": the open never returned" : ": the open did not fail");
+    }
+}
+
+TEST_F(FluidDevice, ABrokenSoundFontIsNamedInOneLineWithoutTheLoadersOwnMessages) {
+    const fs::path good = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!fs::exists(good)) GTEST_SKIP() << good << " is not installed";
+    std::ifstream source(good, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(source), {});
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"cut short", bytes.substr(0, 200000)},
+        {"its sample data overwritten by its list of presets", [&] {
+             std::string broken = bytes;
+             for (std::size_t i = 12; i < 4096 && i < broken.size(); ++i) broken[i] = char(0xA5);
+             return broken;
+         }()},
+        {"text", "not a SoundFont at all\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path font = dir / "broken.sf2";
+        std::ofstream(font, std::ios::binary | std::ios::trunc) << c.content;
+        FluidOptions options = NoAudioOutput();
+        options.sound_fonts = {font.string()};
+        ::testing::internal::CaptureStderr();
+        Make(options);
+        EXPECT_EQ(device->Open(Piece()), 0u) << c.what;
+        EXPECT_FALSE(device->Audible()) << c.what;
+        device.reset();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+        EXPECT_EQ(err.rfind("morl: cannot load the SoundFont " + font.string() + ": ", 0), 0u) << c.what << ": " << err;
     }
 }
 
