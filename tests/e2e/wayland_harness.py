@@ -13,16 +13,14 @@ What sway 1.7 does, learnt here:
 Creating the user needs root, or `sudo -n`; otherwise the checks are skipped.
 """
 import os
-import sys
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
 
-from xscreensaver_harness import privilege
-
-LIMIT = 30
+from scratch_user import LIMIT, ScratchUser, privilege
 
 
 class Image:
@@ -50,22 +48,19 @@ class Image:
         return tuple(self._pixels[start:start + 3])
 
 
-class Compositor:
+class Compositor(ScratchUser):
     """One run of sway; use as a context manager."""
 
     def __init__(self, outputs=1):
+        super().__init__("morlway")
         self.outputs = outputs
-        self.root = privilege()
-        self.name = f"morlway{os.getpid()}"
-        self.home = None
         self.runtime = None
         self.process = None
-        self.user_made = False
         self.env = None
 
     def __enter__(self):
         try:
-            self._make_user()
+            self._prepare_user()
             self._start()
         except BaseException:
             self.__exit__(None, None, None)
@@ -80,25 +75,11 @@ class Compositor:
             except subprocess.TimeoutExpired:
                 self._as_root(["kill", "-KILL", str(self.process.pid)])
                 self.process.wait(timeout=10)
-        for pid in self.user_processes():
-            self._as_root(["kill", "-KILL", str(pid)])
-        if self.user_made:
-            self._as_root(["userdel", self.name])
-        for folder in (self.home, self.runtime):
-            if folder:
-                self._as_root(["rm", "-rf", str(folder)])
+        self._remove_user(self.runtime)
 
-    def _as_root(self, args):
-        return subprocess.run([*self.root, *args], capture_output=True, text=True, timeout=LIMIT)
-
-    def _make_user(self):
-        self.home = Path(tempfile.mkdtemp(prefix="morl-sway-home-"))
+    def _prepare_user(self):
+        self._make_user("morl-sway-home-")
         self.runtime = Path(tempfile.mkdtemp(prefix="morl-sway-run-"))
-        made = self._as_root(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
-                              str(self.home), "--shell", "/usr/sbin/nologin", self.name])
-        if made.returncode != 0:
-            raise RuntimeError(f"useradd {self.name}: {made.stderr.strip()}")
-        self.user_made = True
         # The desktop under the saver: a magenta background and a green bar on the top layer,
         # so anything of it that shows through is seen.
         (self.home / "config").write_text(
@@ -106,8 +87,7 @@ class Compositor:
             "bar {\n  position top\n  status_command true\n"
             "  colors {\n    background #00ff00\n    statusline #00ff00\n  }\n}\n")
         for folder in (self.home, self.runtime):
-            self._as_root(["chown", "-R", f"{self.name}:{self.name}", str(folder)])
-            self._as_root(["chmod", "700", str(folder)])
+            self._give_to_user(folder)
 
     def _start(self):
         env = [f"HOME={self.home}", f"XDG_RUNTIME_DIR={self.runtime}", "WLR_BACKENDS=headless",
@@ -135,12 +115,6 @@ class Compositor:
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and len(self.output_names()) < self.outputs:
             time.sleep(0.1)
-
-    def user_processes(self):
-        if not self.user_made:
-            return []
-        found = subprocess.run(["pgrep", "-u", self.name], capture_output=True, text=True)
-        return [int(pid) for pid in found.stdout.split()]
 
     def stop_wallpaper(self):
         """Ends swaybg, which sway started for the background colour."""

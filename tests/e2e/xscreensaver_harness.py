@@ -21,47 +21,33 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 import time
 from pathlib import Path
 
 import display_harness as display
+from scratch_user import LIMIT, ScratchUser, privilege  # noqa: F401  (privilege: the checks ask it)
 
 XVFB_NUMBERS = range(220, 260)
 SIZE = display.DEFAULT_SIZE
-LIMIT = 30  # seconds for any one command
 
 
-def privilege():
-    """The prefix that runs a command as root, or None with nothing that can."""
-    if os.geteuid() == 0:
-        return []
-    if shutil.which("sudo") and subprocess.run(["sudo", "-n", "true"], capture_output=True).returncode == 0:
-        return ["sudo", "-n"]
-    return None
-
-
-class Daemon:
+class Daemon(ScratchUser):
     """One run of the daemon; use as a context manager."""
 
     def __init__(self, programs):
+        super().__init__("morlxss")
         # The program lines of ~/.xscreensaver, in order; "{bin}" stands for the user's ~/bin.
         self.programs = programs
-        self.root = privilege()
-        self.name = f"morlxss{os.getpid()}"
-        self.home = None
         self.xvfb = None
         self.process = None
         self.display = None
-        self.uid = None
-        self.user_made = False
         self.log = None
 
     # Setup and teardown.
 
     def __enter__(self):
         try:
-            self._make_user()
+            self._prepare_user()
             self._start_xvfb()
             self._start_daemon()
         except BaseException:
@@ -77,32 +63,18 @@ class Daemon:
             except subprocess.TimeoutExpired:
                 self._as_root(["kill", "-KILL", str(self.process.pid)])
                 self.process.wait(timeout=10)
-        # Whatever the user still runs was started here: end it by its id.
-        for pid in self.user_processes():
-            self._as_root(["kill", "-KILL", str(pid)])
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(timeout=10)
-        if self.user_made:
-            self._as_root(["userdel", self.name])
-        if self.home:
-            self._as_root(["rm", "-rf", str(self.home)])
-            self.home.with_name(self.home.name + ".log").unlink(missing_ok=True)
+        home = self.home
+        self._remove_user()
+        if home:
+            home.with_name(home.name + ".log").unlink(missing_ok=True)
 
-    def _as_root(self, args):
-        return subprocess.run([*self.root, *args], capture_output=True, text=True, timeout=LIMIT)
-
-    def _make_user(self):
-        self.home = Path(tempfile.mkdtemp(prefix="morl-xss-home-"))
+    def _prepare_user(self):
+        self._make_user("morl-xss-home-")
         # The daemon's output goes beside the HOME, written by us, so it stays readable.
         self.log = self.home.with_name(self.home.name + ".log")
-        made = self._as_root(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
-                              str(self.home), "--shell", "/usr/sbin/nologin", self.name])
-        if made.returncode != 0:
-            raise RuntimeError(f"useradd {self.name}: {made.stderr.strip()}")
-        self.user_made = True
-        self.uid = int(subprocess.run(["id", "-u", self.name], capture_output=True, text=True,
-                                      check=True).stdout)
         (self.home / "bin").mkdir()
         lines = "".join(f"\t{self.program_line(line)} \\n\\\n" for line in self.programs)
         (self.home / ".xscreensaver").write_text(
@@ -169,22 +141,6 @@ class Daemon:
         """The daemon's reports of the hack with this pid ending on its own."""
         return [line for line in self.log_text().splitlines()
                 if re.search(rf"child pid {pid} \(.*\) (exited|unexpectedly terminated)", line)]
-
-    def user_processes(self):
-        if self.uid is None:
-            return []
-        found = []
-        for entry in Path("/proc").iterdir():
-            if not entry.name.isdigit() or not display.alive(int(entry.name)):
-                continue
-            try:
-                status = (entry / "status").read_text()
-            except OSError:
-                continue
-            uid = re.search(r"^Uid:\s+(\d+)", status, re.M)
-            if uid and int(uid.group(1)) == self.uid:
-                found.append(int(entry.name))
-        return found
 
     @staticmethod
     def environment_of(pid):

@@ -25,6 +25,7 @@
 #include "plasma/plasma_engine.h"
 #include "rtl/random.h"
 #include "settings_fixture.h"
+#include "exit_code_within.h"
 
 namespace morl {
 namespace {
@@ -315,24 +316,6 @@ TEST_F(Dialog, AReadmeThatIsADirectoryIsReportedLikeAMissingOne) {
     EXPECT_EQ(configscreen->Memo1->Text(), "");
 }
 
-// Runs what might hang in a child process: its exit code, or -1 when it had not ended within
-// the limit (it is killed then), so a hang fails the test instead of holding the suite.
-int ExitCodeWithin(const std::function<int()>& run, std::chrono::milliseconds limit) {
-    const pid_t child = fork();
-    if (child == 0) _exit(run());
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(Dialog, AReadmeThatIsNoRegularFileIsReportedAtOnceLikeAMissingOne) {
     const struct {
         const char* what;
@@ -344,7 +327,7 @@ TEST_F(Dialog, AReadmeThatIsNoRegularFileIsReportedAtOnceLikeAMissingOne) {
     for (const auto& c : cases) {
         std::filesystem::remove("morl.txt");
         c.make();
-        const int code = ExitCodeWithin(
+        const int code = testing::ExitCodeWithin(
             [&] {
                 ShowDialog();
                 const bool reported = platform->error_boxes.size() == 1 &&

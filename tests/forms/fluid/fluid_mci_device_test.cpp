@@ -19,6 +19,7 @@
 
 #include "forms/fluid/fluid_mci_device.h"
 #include "midi/midi_data.h"
+#include "exit_code_within.h"
 
 namespace morl {
 namespace {
@@ -280,24 +281,6 @@ TEST_F(FluidDevice, ANoAudioOutputIsReportedAsRetryingOnce) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
-// Runs what might hang in a child process: its exit code, or -1 when it had not ended within
-// the limit (it is killed then), so a hang fails the test instead of holding the suite.
-int ExitCodeWithin(const std::function<int()>& run, std::chrono::milliseconds limit) {
-    const pid_t child = fork();
-    if (child == 0) _exit(run());
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(FluidDevice, AFileThatIsNoRegularFileFailsTheOpenAtOnce) {
     const struct {
         const char* what;
@@ -312,7 +295,7 @@ TEST_F(FluidDevice, AFileThatIsNoRegularFileFailsTheOpenAtOnce) {
         fs::remove_all(path);
         c.make(path);
         Make();
-        const int code = ExitCodeWithin(
+        const int code = testing::ExitCodeWithin(
             [&] { return device->Open(path.string()) == FluidMciDevice::ErrorFileNotFound ? 0 : 1; },
             std::chrono::seconds(5));
         EXPECT_EQ(code, 0) << c.what << (code < 0 ? ": the open never returned" : ": the open did not fail");
