@@ -32,6 +32,7 @@ public:
     // The buffer the compositor does not hold, the one not shown last first; nullptr when it
     // holds both.
     Buffer* Free(const Buffer* shown);
+    bool HasFree() const { return !buffers_[0].busy || !buffers_[1].busy; }
     std::array<Buffer, 2>& Buffers() { return buffers_; }
 
 private:

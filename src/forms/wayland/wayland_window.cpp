@@ -206,7 +206,7 @@ void WaylandWindow::Post(std::uint32_t message, std::uintptr_t wparam, std::intp
 }
 
 bool WaylandWindow::FramePending() const {
-    return surface_ && (frame_callback_ != nullptr || (!drawing_ && !const_cast<ShmBufferPair&>(buffers_).Free(shown_)));
+    return surface_ && (frame_callback_ != nullptr || (!drawing_ && !buffers_.HasFree()));
 }
 
 bool WaylandWindow::BeginDrawing(const TRect& damage) {
