@@ -154,8 +154,8 @@ bool TForm::WndProc(const TMsg& msg) {
             case wm::LButtonDown: ButtonDown(msg); break;
             case wm::LButtonUp: ButtonUp(msg); break;
             case wm::Close: Close(); break;
-            case wm::DisplayChange:
-                if (OnDisplayChange) OnDisplayChange(this);
+            case wm::MonitorsChanged:
+                if (OnMonitorsChange) OnMonitorsChange(this);
                 break;
             default: handled = false; break;
         }

@@ -41,8 +41,8 @@ public:
     TNotifyEvent OnHide;
     TNotifyEvent OnClick;
     TNotifyEvent OnPaint;
-    // The monitors changed (one came, went, or changed its size).
-    TNotifyEvent OnDisplayChange;
+    // The monitors changed (one came, went, or changed its size), where the backend follows them.
+    TNotifyEvent OnMonitorsChange;
     TMouseMoveEvent OnMouseMove;
     TCloseEvent OnClose;
 

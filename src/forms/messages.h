@@ -24,7 +24,6 @@ constexpr std::uint32_t Paint = 15;
 constexpr std::uint32_t Close = 16;
 constexpr std::uint32_t Quit = 18;
 constexpr std::uint32_t ActivateApp = 28;
-constexpr std::uint32_t DisplayChange = 126;  // the monitors changed
 constexpr std::uint32_t NcActivate = 134;
 constexpr std::uint32_t KeyDown = 256;
 constexpr std::uint32_t KeyUp = 257;
@@ -37,6 +36,10 @@ constexpr std::uint32_t LButtonDown = 513;
 constexpr std::uint32_t LButtonUp = 514;
 constexpr std::uint32_t RButtonDown = 516;
 constexpr std::uint32_t RButtonUp = 517;
+// The framework's own, in the range Windows leaves to applications (WM_APP and above): the
+// monitors changed. A backend that follows monitors coming and going posts it; Windows never
+// sends it, so the Windows program keeps the monitors it started with.
+constexpr std::uint32_t MonitorsChanged = 0x8000 + 0x100;
 }  // namespace wm
 
 // Client coordinates packed as the mouse messages carry them: x in the low 16 bits, y in the high.

@@ -19,8 +19,8 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OnHide = [this](TObject* Sender) { FormHide(Sender); };
     // A monitor that comes while the saver shows gets its cover, one that goes loses it; a
-    // change of something else (the system also says so for a new colour depth) leaves them.
-    OnDisplayChange = [this](TObject*) {
+    // change that leaves the monitors as they were leaves the covers too.
+    OnMonitorsChange = [this](TObject*) {
         if (!Visible()) return;
         const std::vector<TMonitor> monitors = Screen->Monitors();
         if (monitors != Covers.OpenedFor()) Covers.Open(monitors);

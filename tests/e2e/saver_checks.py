@@ -109,9 +109,11 @@ def desktop_everywhere(shot):
 
 class TwoMonitorChecks:
     """The saver on two monitors (MONITORS). COVER_POINTER: where the pointer stands when the
-    covering is checked."""
+    covering is checked. SAME_FRAME_ON_SCREEN: whether a screenshot shows the cover and the
+    saver at the same frame, so that the cover's pixels are the primary's."""
 
     COVER_POINTER = ON_SECOND
+    SAME_FRAME_ON_SCREEN = True
 
     def test_no_part_of_either_monitor_shows_the_desktop_and_the_second_shows_the_primarys_tiles(self):
         self.show_desktop()
@@ -133,7 +135,8 @@ class TwoMonitorChecks:
             inside = [(x, y) for x, y in second if x + TILE[0] < SECOND[2]]
             repeats = sum(shot.pixel(x, y) == shot.pixel(x + TILE[0], y) for x, y in inside)
             matches = sum(shot.pixel(x, y) == shot.pixel(x - SECOND[0], y) for x, y in second)
-            return repeats > 0.95 * len(inside) and matches > 0.8 * len(second)
+            same_frame = matches > 0.8 * len(second) or not self.SAME_FRAME_ON_SCREEN
+            return repeats > 0.95 * len(inside) and same_frame
 
         self.assertTrue(wait_until(second_tiled_like_the_primary, 5), "the second monitor's tiles are not the primary's")
         self.assertCursorHidden()

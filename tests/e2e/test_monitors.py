@@ -14,6 +14,11 @@ from saver_checks import samples
 
 class TwoMonitors(TwoMonitorChecks, WineCase):
     COVER_POINTER = ON_PRIMARY
+    # Wine hands each window's drawing to the X server on a schedule of its own, so a screenshot
+    # mostly shows the cover a frame behind the saver (1 shot in 30 agreed, measured with the
+    # saver of before and after this check was shared): here the cover is held to the primary's
+    # tile size from its corner and to the palette, not to the primary's very pixels.
+    SAME_FRAME_ON_SCREEN = False
 
     @classmethod
     def setUpClass(cls):

@@ -257,7 +257,7 @@ TEST_F(CoverWindows, ChangedMonitorsGetTheirCoversWhileTheSaverShows) {
     const auto display_change = [&] {
         TMsg msg;
         msg.hwnd = Form1->Handle();
-        msg.message = wm::DisplayChange;
+        msg.message = wm::MonitorsChanged;
         platform->Post(msg);
         Application->ProcessMessages();
     };

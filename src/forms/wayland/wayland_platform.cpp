@@ -296,10 +296,10 @@ void WaylandPlatform::TellOutputChanges() {
     monitor_layout_ = layout;
     if (first) return;
     for (const auto& [handle, window] : Windows()) {
-        if (Queue().Waiting(handle, wm::DisplayChange)) continue;
+        if (Queue().Waiting(handle, wm::MonitorsChanged)) continue;
         TMsg msg;
         msg.hwnd = handle;
-        msg.message = wm::DisplayChange;
+        msg.message = wm::MonitorsChanged;
         Post(msg);
     }
 }
