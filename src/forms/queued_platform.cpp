@@ -116,7 +116,6 @@ bool QueuedPlatform::TimerRunning(WindowHandle window, std::uint32_t id) const {
 
 void QueuedPlatform::PostDueTimers() {
     const std::uint64_t now = NowMs();
-    std::vector<TMsg> due;
     for (Timer& timer : timers_) {
         if (timer.due_ms > now) continue;
         // Keep the timer's cadence; one that is a whole interval late starts afresh from now.
@@ -128,9 +127,8 @@ void QueuedPlatform::PostDueTimers() {
         msg.hwnd = timer.window;
         msg.message = wm::Timer;
         msg.wParam = timer.id;
-        due.push_back(msg);
+        Post(msg);
     }
-    for (const TMsg& msg : due) Post(msg);
 }
 
 std::optional<std::uint64_t> QueuedPlatform::NextTimerDue() const {

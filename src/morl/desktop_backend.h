@@ -23,10 +23,9 @@ public:
     virtual int RunHackMode(const HackCommand& command) = 0;
 };
 
-// How a run sets its desktop up: the media devices of the backend, the output the saver goes
-// on (--output; where the desktop can tell outputs apart), the saver on the background layer.
+// How a run sets its desktop up: the output the saver goes on (--output; where the desktop can
+// tell outputs apart), the saver on the background layer.
 struct DesktopOptions {
-    MediaDeviceFactory media;
     std::string output;
     bool background = false;
 };
@@ -48,7 +47,8 @@ struct DesktopBackend {
     std::string name;
     std::vector<DesktopNeed> serves;
     std::function<std::string()> probe;
-    std::function<std::unique_ptr<DesktopSession>(const DesktopOptions& options)> start;
+    std::function<std::unique_ptr<DesktopSession>(const MediaDeviceFactory& media, const DesktopOptions& options)>
+        start;
     MediaDeviceFactory media;
 };
 

@@ -80,7 +80,7 @@ public:
     }
 
     DesktopSession& Session() {
-        if (!session_) session_ = backend_.start(options_);
+        if (!session_) session_ = backend_.start(backend_.media, options_);
         return *session_;
     }
     // The window system, when it came up: an error report goes there.
@@ -150,8 +150,7 @@ int main(int argc, char** argv) {
     if (line.sound.value_or(true) && line.plays_music && !music_lock.TryTake(morl::MusicLockPath())) {
         morl::SetSoundOverride(false);
     }
-    morl::LinuxProgramSystem system(*choice.backend,
-                                    morl::DesktopOptions{choice.backend->media, line.output, line.background});
+    morl::LinuxProgramSystem system(*choice.backend, morl::DesktopOptions{line.output, line.background});
     try {
         // Hack modes keep no single instance: a daemon runs one per monitor, and each must draw.
         if (hack.mode != morl::HackMode::Off) return system.Session().RunHackMode(hack);

@@ -11,9 +11,9 @@ namespace {
 
 class WaylandSession : public DesktopSession {
 public:
-    explicit WaylandSession(const DesktopOptions& options) {
+    WaylandSession(const MediaDeviceFactory& media, const DesktopOptions& options) {
         platform_.EndOnSignals();
-        platform_.media_factory = options.media;
+        platform_.media_factory = media;
         if (!options.output.empty()) platform_.SetSaverOutput(options.output);
         if (options.background) {
             platform_.SetLayer(WaylandLayer::Background);
@@ -45,7 +45,9 @@ DesktopBackend WaylandDesktopBackend(MediaDeviceFactory media) {
         "wayland",
         {DesktopNeed::Saver},
         [] { return WaylandPlatform::WhyNotUsable(); },
-        [](const DesktopOptions& options) { return std::make_unique<WaylandSession>(options); },
+        [](const MediaDeviceFactory& factory, const DesktopOptions& options) {
+            return std::make_unique<WaylandSession>(factory, options);
+        },
         std::move(media),
     };
 }

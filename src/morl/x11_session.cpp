@@ -48,7 +48,7 @@ DesktopBackend X11DesktopBackend(MediaDeviceFactory media) {
         "x11",
         {DesktopNeed::Saver, DesktopNeed::Dialog, DesktopNeed::ForeignWindows},
         WhyNoDisplay,
-        [](const DesktopOptions& options) { return std::make_unique<X11Session>(options.media); },
+        [](const MediaDeviceFactory& factory, const DesktopOptions&) { return std::make_unique<X11Session>(factory); },
         std::move(media),
     };
 }

@@ -13,9 +13,11 @@ namespace morl {
 
 namespace {
 
+// The folder a path names its file in; none (empty) for a bare name, which would land in
+// whatever the current folder is.
 std::string ParentDirectory(const std::string& path) {
     const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
+    if (slash == std::string::npos) return std::string();
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
@@ -25,8 +27,7 @@ std::string ParentDirectory(const std::string& path) {
 std::string GetTempDir() { return PrivateFolder(); }
 
 std::FILE* CreateTempFile(const std::string& path) {
-    // A name without its folder: there was no private folder to put it in.
-    if (path.find('/') == std::string::npos || !IsPrivateFolder(ParentDirectory(path))) {
+    if (!IsPrivateFolder(ParentDirectory(path))) {
         errno = EACCES;
         return nullptr;
     }

@@ -374,11 +374,6 @@ void WaylandPlatform::Pause(std::uint32_t milliseconds) {
     }
 }
 
-void WaylandPlatform::Wake() {
-    // Posts come from the compositor's events, handled on this thread inside a wait that ends
-    // right after them; nothing to wake.
-}
-
 bool WaylandPlatform::TimerMayTick(WindowHandle handle) {
     const RegisteredWindow* registered = FindRegistered(handle);
     if (!registered || !registered->native) return true;
@@ -397,10 +392,14 @@ WaylandWindow* WaylandPlatform::WindowOf(wl_surface* surface) const {
     return found == surfaces_.end() ? nullptr : found->second;
 }
 
-TPoint WaylandPlatform::ScreenPoint(WaylandWindow& window, double x, double y) const {
+TPoint WaylandPlatform::LayoutPoint(const WaylandWindow& window, double x, double y) {
     const TPoint corner = window.Origin();
-    const TPoint at{corner.x + static_cast<std::int32_t>(x * window.Scale()),
-                    corner.y + static_cast<std::int32_t>(y * window.Scale())};
+    return TPoint{corner.x + static_cast<std::int32_t>(x * window.Scale()),
+                  corner.y + static_cast<std::int32_t>(y * window.Scale())};
+}
+
+TPoint WaylandPlatform::ScreenPoint(const WaylandWindow& window, double x, double y) const {
+    const TPoint at = LayoutPoint(window, x, y);
     // Relative to the first place reported, which is where GetCursorPos said the pointer was.
     const TPoint first = first_pointer_.value_or(at);
     return TPoint{16384 + at.x - first.x, 16384 + at.y - first.y};
@@ -429,11 +428,8 @@ void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, 
     }
     last_local_ = {x, y};
     // Arriving is no movement: the first place becomes the reference, later ones are moves.
-    const TPoint corner = window->Origin();
-    const TPoint at{corner.x + static_cast<std::int32_t>(x * window->Scale()),
-                    corner.y + static_cast<std::int32_t>(y * window->Scale())};
     if (!first_pointer_) {
-        first_pointer_ = at;
+        first_pointer_ = LayoutPoint(*window, x, y);
         pointer_ = ScreenPoint(*window, x, y);
         return;
     }

@@ -89,7 +89,6 @@ protected:
     std::uint64_t NowMs() const override;
     bool WaitForEvents(std::optional<std::uint64_t> until_ms) override;
     void PollEvents() override;
-    void Wake() override;
     bool TimerMayTick(WindowHandle window) override;
 
 private:
@@ -103,8 +102,10 @@ private:
     void TellOutputChanges();
     void FindSaverOutput();
     WaylandWindow* WindowOf(wl_surface* surface) const;
+    // A point of a surface in the output layout, in pixels of the saver's output.
+    static TPoint LayoutPoint(const WaylandWindow& window, double x, double y);
     // The pointer at a point of a surface, in the framework's screen coordinates.
-    TPoint ScreenPoint(WaylandWindow& window, double x, double y) const;
+    TPoint ScreenPoint(const WaylandWindow& window, double x, double y) const;
 
     // WaylandSeat::Handler.
     void KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) override;

@@ -53,9 +53,8 @@ void WaylandWindow::Show(TWindowState) {
     platform_.RegisterSurface(surface_, *this);
     if (form_.BorderStyle == TBorderStyle::bsNone || form_.WindowState == TWindowState::wsMaximized) {
         // The saver window on its output, a cover on the output at its corner.
-        const WaylandOutput* output = platform_.OutputAt(origin_);
-        if (form_.WindowState == TWindowState::wsMaximized) output = platform_.SaverOutput();
-        MakeLayerSurface(output);
+        MakeLayerSurface(form_.WindowState == TWindowState::wsMaximized ? platform_.SaverOutput()
+                                                                         : platform_.OutputAt(origin_));
     } else {
         MakeToplevel();
     }
