@@ -17,6 +17,17 @@ MORL = os.environ.get("MORL_X11")
 POINTER = os.environ.get("MORL_VIRTUAL_POINTER")
 WIDTH, HEIGHT = 1280, 720  # sway's headless outputs
 MAGENTA, GREEN = (255, 0, 255), (0, 255, 0)
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds_over(pid, seconds):
+    """User and system time the process spends in the next given seconds."""
+    def used():
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICKS
+    start = used()
+    time.sleep(seconds)
+    return used() - start
 
 
 @unittest.skipUnless(MORL and POINTER, "MORL_X11 and MORL_VIRTUAL_POINTER name the programs under test")
@@ -170,6 +181,31 @@ class OneOutput(WaylandCase):
             self.assertEndsWith(process, 0)
         finally:
             self.compositor.swaymsg(f"output {output} scale 1")
+
+    def test_while_no_frames_are_asked_for_the_saver_rests_and_then_draws_again(self):
+        process = self.start_saver()
+        drawing = cpu_seconds_over(process.pid, 3.0)
+        # Headless sway goes on asking for frames with its outputs powered off; held still, it
+        # asks for none, as a compositor whose screens are off does.
+        self.compositor.swaymsg("output * dpms off")
+        self.compositor.signal_compositor("STOP")
+        try:
+            time.sleep(0.5)
+            resting = cpu_seconds_over(process.pid, 3.0)
+        finally:
+            self.compositor.signal_compositor("CONT")
+            self.compositor.swaymsg("output * dpms on")
+        self.assertGreater(drawing, 0.03, "the saver used no time while drawing: nothing to compare")
+        self.assertLess(resting, drawing / 4, f"{resting:.2f} s of CPU resting, {drawing:.2f} s drawing")
+        self.assertIsNone(process.poll(), "the saver ended")
+        # Drawing resumes: the plasma moves between two screenshots.
+        first = self.compositor.screenshot()
+        time.sleep(0.3)
+        second = self.compositor.screenshot()
+        samples = [(x, y) for x in range(0, WIDTH, 37) for y in range(0, HEIGHT, 29)]
+        self.assertTrue(any(first.pixel(x, y) != second.pixel(x, y) for x, y in samples), "the picture stood still")
+        process.send_signal(signal.SIGTERM)
+        self.assertEndsWith(process, 0)
 
     def test_window_mode_is_a_toplevel_that_ends_only_on_q(self):
         process = self.start("-window", "--no-sound")

@@ -122,6 +122,13 @@ class Compositor(ScratchUser):
         for pid in found.stdout.split():
             self._as_root(["kill", "-TERM", pid])
 
+    def signal_compositor(self, name):
+        """Sends sway a signal: STOP holds it still (it answers nothing, frame requests
+        included), CONT lets it go on."""
+        found = subprocess.run(["pgrep", "-u", self.name, "-x", "sway"], capture_output=True, text=True)
+        for pid in found.stdout.split():
+            self._as_root(["kill", f"-{name}", pid])
+
     def swaymsg(self, *args):
         result = subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True, timeout=LIMIT)
         return result.stdout
