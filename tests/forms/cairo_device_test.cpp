@@ -106,6 +106,25 @@ TEST_P(CairoDeviceOn, ABitmapInThePlaceOfAFreedOneIsNotTakenForIt) {
     bitmap->~TBitmap();
 }
 
+TEST_P(CairoDeviceOn, ABitmapPartlyOffTheTargetShowsOnlyItsPartOnIt) {
+    // On an 8x8 target a 3x2 bitmap over each edge and corner, and wholly off it.
+    const TPoint places[] = {{-2, 3}, {6, 3}, {3, -1}, {3, 7}, {-1, -1}, {6, 7}, {-3, 0}, {8, 2}, {2, -2}, {9, 9}};
+    for (const TPoint at : places) {
+        TearDown();
+        SetUp();
+        TBitmap bitmap;
+        bitmap.SetSize(3, 2);
+        Fill(bitmap, 0x30, 0x20, 0x10);
+        device.Draw(at.x, at.y, bitmap);
+        for (std::int32_t y = 0; y < 8; ++y) {
+            for (std::int32_t x = 0; x < 8; ++x) {
+                const bool covered = x >= at.x && x < at.x + 3 && y >= at.y && y < at.y + 2;
+                EXPECT_EQ(PixelAt(x, y), covered ? 0x102030u : 0u) << "bitmap at " << at.x << "," << at.y << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ImageAndOther, CairoDeviceOn, ::testing::Values(false, true));
 
 }  // namespace
@@ -148,18 +167,21 @@ std::vector<std::uint32_t> PixelsOf(cairo_surface_t* surface, std::int32_t width
     return pixels;
 }
 
-// On an image; a window's outlines are checked against its server's own strokes in the X11
-// backend's tests.
+// On an image, where the device strokes, and on a surface that is not in memory (a recording
+// surface), where it paints through masks; a window's outlines are also checked against its
+// X server's own strokes in the X11 backend's tests.
+class CairoDeviceOutlinesOn : public ::testing::TestWithParam<bool> {};
 
 // Rings of many sizes around a fixed centre and around others, some running off every edge,
 // each drawn twice (the second time from what the first left behind), in two colours over a
 // frame that is not blank, with thin and thick pens.
-TEST(CairoDeviceOutlines, AnOutlineIsTheSamePixelsAsAStrokeOnTheTarget) {
+TEST_P(CairoDeviceOutlinesOn, AnOutlineIsTheSamePixelsAsAStrokeOnTheTarget) {
     constexpr std::int32_t width = 97;
     constexpr std::int32_t height = 61;
-    auto target = [&] { return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height); };
-    cairo_surface_t* drawn = target();
-    cairo_surface_t* expected = target();
+    const cairo_rectangle_t extents{0, 0, width, height};
+    cairo_surface_t* drawn = GetParam() ? cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents)
+                                        : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     CairoDevice device{[](TColor color) { return color; }, 96};
     device.SetTarget(drawn);
     for (cairo_surface_t* surface : {drawn, expected}) {
@@ -192,6 +214,8 @@ TEST(CairoDeviceOutlines, AnOutlineIsTheSamePixelsAsAStrokeOnTheTarget) {
     cairo_surface_destroy(drawn);
     cairo_surface_destroy(expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(ImageAndOther, CairoDeviceOutlinesOn, ::testing::Values(false, true));
 
 // A window that draws into two buffers in turn keeps one device: the rings and the bitmap it
 // drew into the first buffer come out right in the second, and right again in the first

@@ -28,8 +28,7 @@ bool InMemory(cairo_surface_t* surface) {
 
 void CairoDevice::SetTarget(cairo_surface_t* target) {
     // A copy or a mask on the old target's server is no use on another one. Between two images
-    // in memory (a window that draws into its buffers in turn) everything the device keeps is
-    // in memory too, and stays good.
+    // in memory (a window that draws into its buffers in turn) the converted bitmap stays good.
     if (target != target_ && !(InMemory(target_) && InMemory(target))) {
         DropBitmapCopies();
         DropOutlineMasks();
@@ -122,9 +121,52 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
     return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
 }
 
+namespace {
+
+// Copies an RGB24 image into an RGB24 image in memory with its corner at (x, y), row by row:
+// the pixels pixman's copy would give, in about half its time for the saver's tiles (the C
+// library's copy writes whole cache lines). False where that does not apply.
+bool CopyImageRows(cairo_surface_t* source, cairo_surface_t* target, std::int32_t x, std::int32_t y) {
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_RGB24 ||
+        cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24) {
+        return false;
+    }
+    double offset_x = 0;
+    double offset_y = 0;
+    double scale_x = 1;
+    double scale_y = 1;
+    cairo_surface_get_device_offset(target, &offset_x, &offset_y);
+    cairo_surface_get_device_scale(target, &scale_x, &scale_y);
+    if (offset_x != 0 || offset_y != 0 || scale_x != 1 || scale_y != 1) return false;
+
+    const std::int32_t left = std::max(x, 0);
+    const std::int32_t top = std::max(y, 0);
+    const std::int32_t right = std::min(x + cairo_image_surface_get_width(source), cairo_image_surface_get_width(target));
+    const std::int32_t bottom =
+        std::min(y + cairo_image_surface_get_height(source), cairo_image_surface_get_height(target));
+    if (left >= right || top >= bottom) return true;
+    cairo_surface_flush(target);
+    const std::int32_t source_stride = cairo_image_surface_get_stride(source);
+    const std::int32_t target_stride = cairo_image_surface_get_stride(target);
+    const unsigned char* from = cairo_image_surface_get_data(source) +
+                                static_cast<std::ptrdiff_t>(top - y) * source_stride + 4 * (left - x);
+    unsigned char* to = cairo_image_surface_get_data(target) + static_cast<std::ptrdiff_t>(top) * target_stride + 4 * left;
+    const auto bytes = static_cast<std::size_t>(4 * (right - left));
+    for (std::int32_t row = top; row < bottom; ++row, from += source_stride, to += target_stride) {
+        std::memcpy(to, from, bytes);
+    }
+    cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
+    return true;
+}
+
+}  // namespace
+
 void CairoDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
     if (!target_ || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
     cairo_surface_t* source = BitmapSource(bitmap);
+    if (CopyImageRows(source, target_, x, y)) return;
     cairo_t* cr = cairo_create(target_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, source, x, y);
@@ -212,11 +254,7 @@ const CairoDevice::OutlineMaskEntry* CairoDevice::OutlineMask(const TRect& rect,
     const std::int32_t height = rect.Bottom + pen_width - top;
     if (width <= 0 || height <= 0) return nullptr;
     cairo_surface_t* mask = make_mask_ ? make_mask_(width, height) : nullptr;
-    if (!mask) {
-        mask = cairo_surface_get_type(target_) == CAIRO_SURFACE_TYPE_IMAGE
-                   ? cairo_image_surface_create(CAIRO_FORMAT_A1, width, height)
-                   : cairo_surface_create_similar(target_, CAIRO_CONTENT_ALPHA, width, height);
-    }
+    if (!mask) mask = cairo_surface_create_similar(target_, CAIRO_CONTENT_ALPHA, width, height);
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask);
         return nullptr;
@@ -245,8 +283,10 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
     const double radius_y = (rect.Bottom - rect.Top) / 2.0 - 0.5;
     if (!target_ || radius_x <= 0 || radius_y <= 0) return;
     cairo_t* cr = cairo_create(target_);
-    const OutlineMaskEntry* outline =
-        brush.Style == TBrushStyle::bsSolid ? nullptr : OutlineMask(rect, std::max(pen.Width, 1));
+    // In memory a stroke costs no more than painting through a mask, and keeps nothing (the
+    // masks of a screen's rings are megabytes); on a server the mask spares sending the circle.
+    const bool through_mask = brush.Style != TBrushStyle::bsSolid && !InMemory(target_);
+    const OutlineMaskEntry* outline = through_mask ? OutlineMask(rect, std::max(pen.Width, 1)) : nullptr;
     if (outline) {
         for (const TRect& band : outline->bands) {
             cairo_rectangle(cr, band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);

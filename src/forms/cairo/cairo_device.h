@@ -28,9 +28,9 @@ public:
     CairoDevice& operator=(const CairoDevice&) = delete;
 
     // The surface to draw on, owned by the caller; nullptr draws nothing. One device serves a
-    // window for its life: what it keeps (the converted bitmap, the ring masks) survives a
-    // change from one image in memory to another, as a window with two buffers makes every
-    // frame; a target on a server, or none, drops it.
+    // window for its life: what it keeps (the converted bitmap) survives a change from one
+    // image in memory to another, as a window with two buffers makes every frame; a target on
+    // a server, or none, drops what it keeps there (copies, ring masks).
     void SetTarget(cairo_surface_t* target);
     cairo_surface_t* Target() const { return target_; }
     void SetMaskFactory(MaskFactory factory) { make_mask_ = std::move(factory); }
@@ -57,9 +57,10 @@ private:
     // copy. Both are refreshed only when the bitmap's content has changed.
     cairo_surface_t* BitmapSource(const TBitmap& bitmap);
     void DropBitmapCopies();
-    // An outline-only ellipse, drawn once into a one-bit mask that covers it at the very place
-    // it is drawn, and then painted through that mask: the saver draws the same few rings
-    // every frame, and stroking a large circle anew is most of the cost of a frame.
+    // An outline-only ellipse on a server, drawn once into a one-bit mask that covers it at
+    // the very place it is drawn, and then painted through that mask: the saver draws the same
+    // few rings every frame, and sending a large circle's stroke anew is most of the cost of a
+    // frame there. In memory the device strokes: as fast, and it holds no masks.
     const OutlineMaskEntry* OutlineMask(const TRect& rect, std::int32_t pen_width);
     void DropOutlineMasks();
     void StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const;
