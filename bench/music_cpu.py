@@ -6,6 +6,9 @@ saver's peak resident memory (VmHWM); and the synthesis floor, the CPU FluidSynt
 render the piece into memory per second of music (music_synthesis_floor, same settings as the
 saver). Prints, for each size, the music's share (sound on minus sound off) over the floor:
 the target is at most 1.5. All in one run, so the figures share one machine's load.
+The saver's threads other than the one that draws are shown apart ("other threads"): with
+sound on they are the music's, and their share does not move with the drawing's, which
+varies by several tenths of a percent from run to run.
 
 Usage: bench/music_cpu.py [path/to/morl [path/to/music_synthesis_floor]]   (default: the ci build)
 Needs: xvfb, pulseaudio."""
@@ -20,14 +23,28 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import pulse_harness  # noqa: E402
-import wine_harness  # noqa: E402
+import display_harness  # noqa: E402
 import x11_harness  # noqa: E402
-from native_saver_cpu import cpu_seconds, peak_rss_mb, single_display  # noqa: E402
+from native_saver_cpu import TICKS, cpu_seconds, peak_rss_mb, single_display  # noqa: E402
 
 SETTLE = 3  # seconds of start-up left out
 SECONDS = 20  # of CPU measurement
 SIZES = ((1024, 768), (1920, 1080))
 TARGET = 1.5  # the music's share over the floor
+
+
+def other_threads_seconds(pid):
+    """CPU time so far of the process's threads other than its first (the one that draws)."""
+    total = 0.0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        if task.name == str(pid):
+            continue
+        try:
+            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # the thread ended meanwhile
+        total += (int(fields[11]) + int(fields[12])) / TICKS
+    return total
 
 
 def measure(morl, size, sound, server):
@@ -42,19 +59,20 @@ def measure(morl, size, sound, server):
         time.sleep(SETTLE)
         if program.poll() is not None:
             raise RuntimeError("morl ended early")
-        start = cpu_seconds(program.pid), cpu_seconds(server.pid), time.monotonic()
+        start = cpu_seconds(program.pid), cpu_seconds(server.pid), time.monotonic(), other_threads_seconds(program.pid)
         time.sleep(SECONDS)
-        end = cpu_seconds(program.pid), cpu_seconds(server.pid), time.monotonic()
+        end = cpu_seconds(program.pid), cpu_seconds(server.pid), time.monotonic(), other_threads_seconds(program.pid)
         rss = peak_rss_mb(program.pid)
         if program.poll() is not None:
             raise RuntimeError("morl ended during the measurement")
     finally:
         x11_harness.kill(program)
         for pid in servers:
-            wine_harness._stop(pid)
+            display_harness.stop(pid)
         shutil.rmtree(work, ignore_errors=True)
     wall = end[2] - start[2]
-    return {"saver": 100 * (end[0] - start[0]) / wall, "server": 100 * (end[1] - start[1]) / wall, "rss": rss}
+    return {"saver": 100 * (end[0] - start[0]) / wall, "server": 100 * (end[1] - start[1]) / wall, "rss": rss,
+            "others": 100 * (end[3] - start[3]) / wall}
 
 
 def floor(tool):
@@ -73,7 +91,8 @@ def main(argv):
     print(f"load average before: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
     share, music, cpu = floor(tool)
     print(f"synthesis floor: {cpu:.2f} s of CPU for {music:.1f} s of music = {share:.2f}% of a core")
-    print(f"{'size':>10} {'sound':>5} {'saver %core':>11} {'server %core':>12} {'peak RSS MB':>11}")
+    print(f"{'size':>10} {'sound':>5} {'saver %core':>11} {'other threads':>13} {'server %core':>12}"
+          f" {'peak RSS MB':>11}")
     results = {}
     folder = tempfile.mkdtemp(prefix="morl-music-bench-pulse-")
     try:
@@ -83,14 +102,16 @@ def main(argv):
                     figures = measure(morl, size, sound, server)
                     results[(size, sound)] = figures
                     print(f"{size[0]:>4}x{size[1]:<5} {'on' if sound else 'off':>5} {figures['saver']:>11.2f}"
-                          f" {figures['server']:>12.2f} {figures['rss']:>11.1f}", flush=True)
+                          f" {figures['others']:>13.2f} {figures['server']:>12.2f} {figures['rss']:>11.1f}", flush=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     for size in SIZES:
         music_share = results[(size, True)]["saver"] - results[(size, False)]["saver"]
         ratio = music_share / share if share > 0 else float("nan")
+        threads = results[(size, True)]["others"] - results[(size, False)]["others"]
         print(f"{size[0]}x{size[1]}: the music takes {music_share:.2f}% of a core, {ratio:.2f}x the floor"
-              f" (target at most {TARGET}x): {'ok' if ratio <= TARGET else 'OVER'}")
+              f" (target at most {TARGET}x): {'ok' if ratio <= TARGET else 'OVER'};"
+              f" its threads {threads:.2f}%, {threads / share if share > 0 else float('nan'):.2f}x the floor")
     print(f"load average after: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
     return 0
 

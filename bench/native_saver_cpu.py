@@ -41,6 +41,15 @@ def peak_rss_mb(pid):
     return float("nan")
 
 
+def proportional_mb(pid):
+    """Proportional set size: pages shared with other processes (libraries, buffers shared with
+    a compositor) count by the share that falls to this one."""
+    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+        if line.startswith("Pss:"):
+            return int(line.split()[1]) / 1024
+    return float("nan")
+
+
 def single_display(size):
     """An Xvfb of its own at the given size: (display, [server pid])."""
     display, server = display_harness.first_xvfb(x11_harness.MONITORS_NUMBERS, size)
@@ -66,6 +75,7 @@ def measure(command, monitors):
         end = cpu_seconds(program.pid), sum(map(cpu_seconds, servers)), time.monotonic()
         fps = x11_frames.frames_per_second(display, FRAME_SECONDS)
         rss = peak_rss_mb(program.pid)
+        pss = proportional_mb(program.pid)
     finally:
         x11_harness.kill(program)
         if len(monitors) > 1:
@@ -74,7 +84,8 @@ def measure(command, monitors):
             for pid in servers:
                 display_harness.stop(pid)
     wall = end[2] - start[2]
-    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss}
+    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss,
+            "pss": pss}
 
 
 def per_frame_ms(share, fps):

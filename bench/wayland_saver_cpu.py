@@ -2,15 +2,19 @@
 """The native Wayland saver `morl /s` on a headless sway (the pixman renderer) at 1920x1080,
 next to the X11 saver on an Xvfb of the same size, in one run: CPU share of one core of the
 saver and of its display server (the compositor, or the X server), frames per second, and the
-saver's peak resident memory (VmHWM). Figures for comparison only; nothing asserts them.
+saver's peak resident memory (VmHWM) and its proportional set size at the end (the buffers it
+shares with the compositor, and the libraries, counted by its share). Figures for comparison
+only; nothing asserts them.
 
 Frames on Wayland are counted afterwards, in a separate short run that logs the protocol
 (WAYLAND_DEBUG), as the logging costs time of its own.
 
 Usage: bench/wayland_saver_cpu.py [path/to/morl]   (default: the ci build)
-Needs: sway, and root or sudo -n (sway runs as a user the harness makes)."""
+Needs: sway, and root or sudo -n (sway runs as a user the harness makes); with pulseaudio, a
+third row has the Wayland saver with its music on, into a PulseAudio server of its own."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,6 +25,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 import native_saver_cpu as native  # noqa: E402
+import pulse_harness  # noqa: E402
 import wayland_harness  # noqa: E402
 
 SETTLE = 3
@@ -34,10 +39,10 @@ def sway_pids(compositor):
     return [int(pid) for pid in found.stdout.split()]
 
 
-def frames_per_second(morl, env):
+def frames_per_second(morl, env, sound):
     """Commits of the saver's surface per second, read off the protocol log of a short run."""
     log = tempfile.NamedTemporaryFile(prefix="morl-wayland-frames-", suffix=".log", delete=False)
-    program = subprocess.Popen([str(morl), "/s", "--no-sound"], env=dict(env, WAYLAND_DEBUG="1"),
+    program = subprocess.Popen([str(morl), "/s", sound], env=dict(env, WAYLAND_DEBUG="1"),
                                stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)
     time.sleep(SETTLE)
     mark = Path(log.name).stat().st_size
@@ -56,14 +61,19 @@ def frames_per_second(morl, env):
     return commits.count(busiest) / FRAME_SECONDS
 
 
-def measure_wayland(morl):
+def measure_wayland(morl, sound_server=None):
+    """Sound off, or on into the given PulseAudio server (the music's thread is the same on
+    either desktop; its cost shows here next to the drawing's)."""
     with wayland_harness.Compositor(1) as compositor:
         output = compositor.output_names()[0]
         compositor.swaymsg(f"output {output} mode --custom {SIZE[0]}x{SIZE[1]}")
         work = tempfile.mkdtemp(prefix="morl-bench-")
         os.chmod(work, 0o700)
         env = dict(compositor.env, XDG_RUNTIME_DIR=work, XDG_CONFIG_HOME=work)
-        program = subprocess.Popen([str(morl), "/s", "--no-sound"], env=env, stdout=subprocess.DEVNULL,
+        if sound_server:
+            env["PULSE_SERVER"] = sound_server.env()["PULSE_SERVER"]
+        sound = "--sound" if sound_server else "--no-sound"
+        program = subprocess.Popen([str(morl), "/s", sound], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
         servers = sway_pids(compositor)
         try:
@@ -74,13 +84,24 @@ def measure_wayland(morl):
             time.sleep(SECONDS)
             end = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
             rss = native.peak_rss_mb(program.pid)
+            pss = native.proportional_mb(program.pid)
         finally:
             program.terminate()
             program.wait(timeout=10)
-        fps = frames_per_second(morl, env)
+        fps = frames_per_second(morl, env, sound)
         subprocess.run(["rm", "-rf", work], check=False)
     wall = end[2] - start[2]
-    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss}
+    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss,
+            "pss": pss}
+
+
+def with_sound_server(measure):
+    folder = tempfile.mkdtemp(prefix="morl-bench-pulse-")
+    try:
+        with pulse_harness.PulseServer(folder) as server:
+            return measure(server)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main(argv):
@@ -93,14 +114,18 @@ def main(argv):
         print(f"no Wayland figures: {why}", file=sys.stderr)
         return 2
     print(f"load average before: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
-    print(f"{'desktop':>22} {'saver %core':>11} {'server %core':>12} {'sum':>6} {'fps':>5} {'peak RSS MB':>11}")
+    print(f"{'desktop':>22} {'saver %core':>11} {'server %core':>12} {'sum':>6} {'fps':>5} {'peak RSS MB':>11}"
+          f" {'PSS MB':>6}")
     results = {}
-    for name, run in (("Wayland (headless sway)", lambda: measure_wayland(morl)),
-                      ("X11 (Xvfb)", lambda: native.measure([str(morl), "/s", "--no-sound"], (SIZE,)))):
+    runs = [("Wayland (headless sway)", lambda: measure_wayland(morl)),
+            ("X11 (Xvfb)", lambda: native.measure([str(morl), "/s", "--no-sound"], (SIZE,)))]
+    if shutil.which("pulseaudio"):
+        runs.append(("Wayland, sound on", lambda: with_sound_server(lambda server: measure_wayland(morl, server))))
+    for name, run in runs:
         figures = run()
         results[name] = figures
         print(f"{name:>22} {figures['saver']:>11.2f} {figures['x']:>12.2f} {figures['saver'] + figures['x']:>6.2f}"
-              f" {figures['fps']:>5.1f} {figures['rss']:>11.1f}", flush=True)
+              f" {figures['fps']:>5.1f} {figures['rss']:>11.1f} {figures['pss']:>6.1f}", flush=True)
     wayland, x11 = results["Wayland (headless sway)"], results["X11 (Xvfb)"]
     both_x11 = x11["saver"] + x11["x"]
     if both_x11 > 0:
