@@ -119,7 +119,8 @@ TEST_P(CairoDeviceOn, ABitmapPartlyOffTheTargetShowsOnlyItsPartOnIt) {
         for (std::int32_t y = 0; y < 8; ++y) {
             for (std::int32_t x = 0; x < 8; ++x) {
                 const bool covered = x >= at.x && x < at.x + 3 && y >= at.y && y < at.y + 2;
-                EXPECT_EQ(PixelAt(x, y), covered ? 0x102030u : 0u) << "bitmap at " << at.x << "," << at.y << ": " << x << "," << y;
+                EXPECT_EQ(PixelAt(x, y), covered ? 0x102030u : 0u)
+                    << "bitmap at " << at.x << "," << at.y << ": " << x << "," << y;
             }
         }
     }

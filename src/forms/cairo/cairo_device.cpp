@@ -124,8 +124,8 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
 namespace {
 
 // Copies an RGB24 image into an RGB24 image in memory with its corner at (x, y), row by row:
-// the pixels pixman's copy would give, in about half its time for the saver's tiles (the C
-// library's copy writes whole cache lines). False where that does not apply.
+// the pixels pixman's copy would give, in about half its time for the saver's tiles (measured
+// at 1920x1080: the C library's copy is the faster one). False where that does not apply.
 bool CopyImageRows(cairo_surface_t* source, cairo_surface_t* target, std::int32_t x, std::int32_t y) {
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -143,7 +143,8 @@ bool CopyImageRows(cairo_surface_t* source, cairo_surface_t* target, std::int32_
 
     const std::int32_t left = std::max(x, 0);
     const std::int32_t top = std::max(y, 0);
-    const std::int32_t right = std::min(x + cairo_image_surface_get_width(source), cairo_image_surface_get_width(target));
+    const std::int32_t right =
+        std::min(x + cairo_image_surface_get_width(source), cairo_image_surface_get_width(target));
     const std::int32_t bottom =
         std::min(y + cairo_image_surface_get_height(source), cairo_image_surface_get_height(target));
     if (left >= right || top >= bottom) return true;
@@ -152,7 +153,8 @@ bool CopyImageRows(cairo_surface_t* source, cairo_surface_t* target, std::int32_
     const std::int32_t target_stride = cairo_image_surface_get_stride(target);
     const unsigned char* from = cairo_image_surface_get_data(source) +
                                 static_cast<std::ptrdiff_t>(top - y) * source_stride + 4 * (left - x);
-    unsigned char* to = cairo_image_surface_get_data(target) + static_cast<std::ptrdiff_t>(top) * target_stride + 4 * left;
+    unsigned char* to =
+        cairo_image_surface_get_data(target) + static_cast<std::ptrdiff_t>(top) * target_stride + 4 * left;
     const auto bytes = static_cast<std::size_t>(4 * (right - left));
     for (std::int32_t row = top; row < bottom; ++row, from += source_stride, to += target_stride) {
         std::memcpy(to, from, bytes);
