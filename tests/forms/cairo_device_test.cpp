@@ -168,9 +168,10 @@ std::vector<std::uint32_t> PixelsOf(cairo_surface_t* surface, std::int32_t width
     return pixels;
 }
 
-// On an image, where the device strokes, and on a surface that is not in memory (a recording
-// surface), where it paints through masks; a window's outlines are also checked against its
-// X server's own strokes in the X11 backend's tests.
+// On an image, where the device fills the runs of pixels of a stroke it made once, and on a
+// surface that is not in memory (a recording surface), where it paints through masks; a
+// window's outlines are also checked against its X server's own strokes in the X11 backend's
+// tests.
 class CairoDeviceOutlinesOn : public ::testing::TestWithParam<bool> {};
 
 // Rings of many sizes around a fixed centre and around others, some running off every edge,

@@ -1,5 +1,7 @@
 #include "forms/cairo/cairo_device.h"
 
+#include "forms/cairo/image_rows.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -121,54 +123,13 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
     return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
 }
 
-namespace {
-
-// Copies an RGB24 image into an RGB24 image in memory with its corner at (x, y), row by row:
-// the pixels pixman's copy would give, in about half its time for the saver's tiles (measured
-// at 1920x1080: the C library's copy is the faster one). False where that does not apply.
-bool CopyImageRows(cairo_surface_t* source, cairo_surface_t* target, std::int32_t x, std::int32_t y) {
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_RGB24 ||
-        cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24) {
-        return false;
-    }
-    double offset_x = 0;
-    double offset_y = 0;
-    double scale_x = 1;
-    double scale_y = 1;
-    cairo_surface_get_device_offset(target, &offset_x, &offset_y);
-    cairo_surface_get_device_scale(target, &scale_x, &scale_y);
-    if (offset_x != 0 || offset_y != 0 || scale_x != 1 || scale_y != 1) return false;
-
-    const std::int32_t left = std::max(x, 0);
-    const std::int32_t top = std::max(y, 0);
-    const std::int32_t right =
-        std::min(x + cairo_image_surface_get_width(source), cairo_image_surface_get_width(target));
-    const std::int32_t bottom =
-        std::min(y + cairo_image_surface_get_height(source), cairo_image_surface_get_height(target));
-    if (left >= right || top >= bottom) return true;
-    cairo_surface_flush(target);
-    const std::int32_t source_stride = cairo_image_surface_get_stride(source);
-    const std::int32_t target_stride = cairo_image_surface_get_stride(target);
-    const unsigned char* from = cairo_image_surface_get_data(source) +
-                                static_cast<std::ptrdiff_t>(top - y) * source_stride + 4 * (left - x);
-    unsigned char* to =
-        cairo_image_surface_get_data(target) + static_cast<std::ptrdiff_t>(top) * target_stride + 4 * left;
-    const auto bytes = static_cast<std::size_t>(4 * (right - left));
-    for (std::int32_t row = top; row < bottom; ++row, from += source_stride, to += target_stride) {
-        std::memcpy(to, from, bytes);
-    }
-    cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
-    return true;
-}
-
-}  // namespace
-
 void CairoDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
     if (!target_ || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
     cairo_surface_t* source = BitmapSource(bitmap);
-    if (CopyImageRows(source, target_, x, y)) return;
+    if (IsPlainRgbImage(target_) && IsPlainRgbImage(source)) {
+        CopyImageRows(source, target_, x, y);
+        return;
+    }
     cairo_t* cr = cairo_create(target_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, source, x, y);
@@ -280,15 +241,72 @@ const CairoDevice::OutlineMaskEntry* CairoDevice::OutlineMask(const TRect& rect,
     return &outline_masks_.back();
 }
 
+const CairoDevice::OutlineRunsEntry* CairoDevice::OutlineRuns(const TRect& rect, std::int32_t pen_width) {
+    const std::int32_t target_width = cairo_image_surface_get_width(target_);
+    const std::int32_t target_height = cairo_image_surface_get_height(target_);
+    for (const OutlineRunsEntry& entry : outline_runs_) {
+        if (entry.rect == rect && entry.pen_width == pen_width && entry.target_width == target_width &&
+            entry.target_height == target_height) {
+            return &entry;
+        }
+    }
+    // Stroked once into a one-bit image that starts at the target's edge at the latest (a
+    // whole-pixel shift, exact as for the masks) and ends with the target.
+    const std::int32_t left = std::max(0, rect.Left - pen_width);
+    const std::int32_t top = std::max(0, rect.Top - pen_width);
+    const std::int32_t width = std::min(rect.Right + pen_width, target_width) - left;
+    const std::int32_t height = std::min(rect.Bottom + pen_width, target_height) - top;
+    std::vector<PixelRun> runs;
+    if (width > 0 && height > 0) {
+        cairo_surface_t* stroke = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+        if (cairo_surface_status(stroke) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(stroke);
+            return nullptr;
+        }
+        cairo_surface_set_device_offset(stroke, -left, -top);
+        cairo_t* cr = cairo_create(stroke);
+        StrokeEllipse(cr, rect, TPen{.Color = clWhite, .Width = pen_width}, TBrush{.Style = TBrushStyle::bsClear});
+        cairo_destroy(cr);
+        cairo_surface_set_device_offset(stroke, 0, 0);
+        runs = RunsOfMask(stroke, left, top);
+        cairo_surface_destroy(stroke);
+    }
+    // Every ring the saver draws fits (at most 64 sizes, fewer where the two rings share one).
+    if (outline_runs_.size() >= 64) outline_runs_.clear();
+    outline_runs_.push_back(OutlineRunsEntry{rect, pen_width, target_width, target_height, std::move(runs)});
+    return &outline_runs_.back();
+}
+
+std::uint32_t CairoDevice::PenPixel(TColor color) const {
+    // What a fill of that colour writes into an RGB24 image (its top byte unused).
+    cairo_surface_t* one = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(one);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetSourceColor(cr, color);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(one);
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, cairo_image_surface_get_data(one), sizeof pixel);
+    cairo_surface_destroy(one);
+    return pixel;
+}
+
 void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
     const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
     const double radius_y = (rect.Bottom - rect.Top) / 2.0 - 0.5;
     if (!target_ || radius_x <= 0 || radius_y <= 0) return;
+    const bool outline_only = brush.Style != TBrushStyle::bsSolid;
+    if (outline_only && IsPlainRgbImage(target_)) {
+        if (const OutlineRunsEntry* runs = OutlineRuns(rect, std::max(pen.Width, 1))) {
+            FillRuns(target_, runs->runs, PenPixel(pen.Color));
+            return;
+        }
+    }
     cairo_t* cr = cairo_create(target_);
-    // In memory a stroke costs no more than painting through a mask, and keeps nothing (the
-    // masks of a screen's rings are megabytes); on a server the mask spares sending the circle.
-    const bool through_mask = brush.Style != TBrushStyle::bsSolid && !InMemory(target_);
-    const OutlineMaskEntry* outline = through_mask ? OutlineMask(rect, std::max(pen.Width, 1)) : nullptr;
+    const OutlineMaskEntry* outline =
+        outline_only && !InMemory(target_) ? OutlineMask(rect, std::max(pen.Width, 1)) : nullptr;
     if (outline) {
         for (const TRect& band : outline->bands) {
             cairo_rectangle(cr, band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);

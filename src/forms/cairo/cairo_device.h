@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "forms/cairo/image_rows.h"
 #include "forms/canvas.h"
 
 namespace morl {
@@ -52,6 +53,12 @@ private:
         cairo_surface_t* mask;
         std::vector<TRect> bands;  // boxes that hold all its pixels; none: the whole mask
     };
+    struct OutlineRunsEntry {
+        TRect rect;
+        std::int32_t pen_width;
+        std::int32_t target_width, target_height;  // the image the runs were cut to
+        std::vector<PixelRun> runs;
+    };
     // The bitmap as a surface to paint from: its pixels in cairo's 32-bit layout and, when
     // the target lives on a server, a copy there, so every tile of a frame is a server-side
     // copy. Both are refreshed only when the bitmap's content has changed.
@@ -60,8 +67,14 @@ private:
     // An outline-only ellipse on a server, drawn once into a one-bit mask that covers it at
     // the very place it is drawn, and then painted through that mask: the saver draws the same
     // few rings every frame, and sending a large circle's stroke anew is most of the cost of a
-    // frame there. In memory the device strokes: as fast, and it holds no masks.
+    // frame there.
     const OutlineMaskEntry* OutlineMask(const TRect& rect, std::int32_t pen_width);
+    // The same outline on an RGB24 image in memory, stroked once and kept as the runs of pixels
+    // it sets in each row, which later frames fill with the pen's colour: a stroke of a large
+    // circle takes about 0.17 ms, filling its runs a few microseconds, and the runs of all the
+    // saver's rings take far less memory than their masks would.
+    const OutlineRunsEntry* OutlineRuns(const TRect& rect, std::int32_t pen_width);
+    std::uint32_t PenPixel(TColor color) const;
     void DropOutlineMasks();
     void StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const;
     void DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
@@ -80,6 +93,7 @@ private:
 
     MaskFactory make_mask_;
     std::vector<OutlineMaskEntry> outline_masks_;
+    std::vector<OutlineRunsEntry> outline_runs_;
 };
 
 // Character height in pixels of a font: its own pixel height, or its size in points at the
