@@ -198,12 +198,15 @@ class OneOutput(WaylandCase):
         self.assertGreater(drawing, 0.03, "the saver used no time while drawing: nothing to compare")
         self.assertLess(resting, drawing / 4, f"{resting:.2f} s of CPU resting, {drawing:.2f} s drawing")
         self.assertIsNone(process.poll(), "the saver ended")
-        # Drawing resumes: the plasma moves between two screenshots.
+        # Drawing resumes: the plasma moves on from what a screenshot shows.
         first = self.compositor.screenshot()
-        time.sleep(0.3)
-        second = self.compositor.screenshot()
         samples = [(x, y) for x in range(0, WIDTH, 37) for y in range(0, HEIGHT, 29)]
-        self.assertTrue(any(first.pixel(x, y) != second.pixel(x, y) for x, y in samples), "the picture stood still")
+
+        def moved():
+            shot = self.compositor.screenshot()
+            return any(first.pixel(x, y) != shot.pixel(x, y) for x, y in samples)
+
+        self.assertTrue(wait_until(moved, 5), "the picture stood still")
         process.send_signal(signal.SIGTERM)
         self.assertEndsWith(process, 0)
 

@@ -255,5 +255,25 @@ TEST(CairoDeviceOutlines, OneDeviceDrawsRightIntoTwoBuffersInTurn) {
     for (cairo_surface_t* buffer : buffers) cairo_surface_destroy(buffer);
 }
 
+// A window that grows keeps its device: a ring first drawn on the small image, where it ran off
+// the right and bottom edges, comes out whole on the large one.
+TEST(CairoDeviceOutlines, ARingDrawnBeforeAWindowGrewIsWholeAfter) {
+    const TRect ring{10, 5, 70, 65};
+    const TPen pen{.Color = 0xF0E0C0u, .Width = 1};
+    const TBrush clear{.Style = TBrushStyle::bsClear};
+    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
+    cairo_surface_t* large = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 97, 71);
+    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 97, 71);
+    CairoDevice device{[](TColor color) { return color; }, 96};
+    device.SetTarget(small);
+    device.Ellipse(ring, pen, clear);
+    device.SetTarget(large);
+    device.Ellipse(ring, pen, clear);
+    StrokeOutline(expected, ring, 0xF0E0C0u, 1);
+    EXPECT_EQ(PixelsOf(large, 97, 71), PixelsOf(expected, 97, 71));
+    device.SetTarget(nullptr);
+    for (cairo_surface_t* surface : {small, large, expected}) cairo_surface_destroy(surface);
+}
+
 }  // namespace
 }  // namespace morl

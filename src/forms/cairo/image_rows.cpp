@@ -22,12 +22,13 @@ bool IsPlainRgbImage(cairo_surface_t* surface) {
 }
 
 void CopyImageRows(cairo_surface_t* source, cairo_surface_t* target, std::int32_t x, std::int32_t y) {
+    // The far edges in 64 bits: a corner near the end of the coordinates' range is no overflow.
     const std::int32_t left = std::max(x, 0);
     const std::int32_t top = std::max(y, 0);
-    const std::int32_t right =
-        std::min(x + cairo_image_surface_get_width(source), cairo_image_surface_get_width(target));
-    const std::int32_t bottom =
-        std::min(y + cairo_image_surface_get_height(source), cairo_image_surface_get_height(target));
+    const auto right = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{x} + cairo_image_surface_get_width(source), cairo_image_surface_get_width(target)));
+    const auto bottom = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{y} + cairo_image_surface_get_height(source), cairo_image_surface_get_height(target)));
     if (left >= right || top >= bottom) return;
     cairo_surface_flush(source);
     cairo_surface_flush(target);
