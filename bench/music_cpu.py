@@ -25,7 +25,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import pulse_harness  # noqa: E402
 import display_harness  # noqa: E402
 import x11_harness  # noqa: E402
-from native_saver_cpu import TICKS, cpu_seconds, peak_rss_mb, single_display  # noqa: E402
+from native_saver_cpu import cpu_seconds, peak_rss_mb, single_display  # noqa: E402
 
 SETTLE = 3  # seconds of start-up left out
 SECONDS = 20  # of CPU measurement
@@ -40,10 +40,9 @@ def other_threads_seconds(pid):
         if task.name == str(pid):
             continue
         try:
-            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+            total += cpu_seconds(pid, task / "stat")
         except OSError:
             continue  # the thread ended meanwhile
-        total += (int(fields[11]) + int(fields[12])) / TICKS
     return total
 
 

@@ -28,9 +28,10 @@ TICKS = os.sysconf("SC_CLK_TCK")
 INTERFERENCE = Path("/usr/libexec/xscreensaver/interference")
 
 
-def cpu_seconds(pid):
-    """User and system time of a process so far."""
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+def cpu_seconds(pid, stat=None):
+    """User and system time of a process so far (or of one of its threads, given the thread's
+    stat file)."""
+    fields = Path(stat or f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 

@@ -116,18 +116,20 @@ class Compositor(ScratchUser):
         while time.monotonic() < deadline and len(self.output_names()) < self.outputs:
             time.sleep(0.1)
 
+    def _signal(self, program, name):
+        """Sends the named signal to the user's processes of that program."""
+        found = subprocess.run(["pgrep", "-u", self.name, "-x", program], capture_output=True, text=True)
+        for pid in found.stdout.split():
+            self._as_root(["kill", f"-{name}", pid])
+
     def stop_wallpaper(self):
         """Ends swaybg, which sway started for the background colour."""
-        found = subprocess.run(["pgrep", "-u", self.name, "-x", "swaybg"], capture_output=True, text=True)
-        for pid in found.stdout.split():
-            self._as_root(["kill", "-TERM", pid])
+        self._signal("swaybg", "TERM")
 
     def signal_compositor(self, name):
         """Sends sway a signal: STOP holds it still (it answers nothing, frame requests
         included), CONT lets it go on."""
-        found = subprocess.run(["pgrep", "-u", self.name, "-x", "sway"], capture_output=True, text=True)
-        for pid in found.stdout.split():
-            self._as_root(["kill", f"-{name}", pid])
+        self._signal("sway", name)
 
     def swaymsg(self, *args):
         result = subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True, timeout=LIMIT)

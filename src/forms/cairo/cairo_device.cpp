@@ -203,18 +203,36 @@ std::vector<TRect> CircleBands(const TRect& rect, std::int32_t pen_width, std::i
 
 }  // namespace
 
+TRect CairoDevice::OutlineBox(const TRect& rect, std::int32_t pen_width) {
+    // The box starts at the target's edge at the latest, so that moving the outline into it
+    // subtracts a whole number no larger than any of its coordinates: exact in floating point
+    // and in cairo's fixed point, so the outline is cut into the same pixels as on the target.
+    return TRect{std::max(0, rect.Left - pen_width), std::max(0, rect.Top - pen_width), rect.Right + pen_width,
+                 rect.Bottom + pen_width};
+}
+
+void CairoDevice::StrokeOutlineOnto(cairo_surface_t* surface, const TRect& rect, std::int32_t pen_width,
+                                    std::int32_t left, std::int32_t top) const {
+    cairo_surface_set_device_offset(surface, -left, -top);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    StrokeEllipse(cr, rect, TPen{.Color = clWhite, .Width = pen_width}, TBrush{.Style = TBrushStyle::bsClear});
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_set_device_offset(surface, 0, 0);
+}
+
 const CairoDevice::OutlineMaskEntry* CairoDevice::OutlineMask(const TRect& rect, std::int32_t pen_width) {
     for (const OutlineMaskEntry& entry : outline_masks_) {
         if (entry.rect == rect && entry.pen_width == pen_width) return &entry;
     }
-    // The mask starts at the target's edge at the latest, so that moving the outline onto the
-    // mask subtracts a whole number no larger than any of its coordinates: exact in floating
-    // point and in cairo's fixed point, so the outline is cut into the same pixels as on the
-    // target itself.
-    const std::int32_t left = std::max(0, rect.Left - pen_width);
-    const std::int32_t top = std::max(0, rect.Top - pen_width);
-    const std::int32_t width = rect.Right + pen_width - left;
-    const std::int32_t height = rect.Bottom + pen_width - top;
+    const TRect box = OutlineBox(rect, pen_width);
+    const std::int32_t left = box.Left;
+    const std::int32_t top = box.Top;
+    const std::int32_t width = box.Right - left;
+    const std::int32_t height = box.Bottom - top;
     if (width <= 0 || height <= 0) return nullptr;
     cairo_surface_t* mask = make_mask_ ? make_mask_(width, height) : nullptr;
     if (!mask) mask = cairo_surface_create_similar(target_, CAIRO_CONTENT_ALPHA, width, height);
@@ -222,15 +240,7 @@ const CairoDevice::OutlineMaskEntry* CairoDevice::OutlineMask(const TRect& rect,
         cairo_surface_destroy(mask);
         return nullptr;
     }
-    cairo_surface_set_device_offset(mask, -left, -top);
-    cairo_t* cr = cairo_create(mask);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    StrokeEllipse(cr, rect, TPen{.Color = clWhite, .Width = pen_width}, TBrush{.Style = TBrushStyle::bsClear});
-    cairo_destroy(cr);
-    cairo_surface_flush(mask);
-    cairo_surface_set_device_offset(mask, 0, 0);
+    StrokeOutlineOnto(mask, rect, pen_width, left, top);
     // Every ring the saver draws fits many times over; a caller with ever new ellipses
     // starts the cache afresh now and then.
     if (outline_masks_.size() >= 64) DropOutlineMasks();
@@ -250,12 +260,12 @@ const CairoDevice::OutlineRunsEntry* CairoDevice::OutlineRuns(const TRect& rect,
             return &entry;
         }
     }
-    // Stroked once into a one-bit image that starts at the target's edge at the latest (a
-    // whole-pixel shift, exact as for the masks) and ends with the target.
-    const std::int32_t left = std::max(0, rect.Left - pen_width);
-    const std::int32_t top = std::max(0, rect.Top - pen_width);
-    const std::int32_t width = std::min(rect.Right + pen_width, target_width) - left;
-    const std::int32_t height = std::min(rect.Bottom + pen_width, target_height) - top;
+    // Stroked once into a one-bit image of the outline's box, cut to the target.
+    const TRect box = OutlineBox(rect, pen_width);
+    const std::int32_t left = box.Left;
+    const std::int32_t top = box.Top;
+    const std::int32_t width = std::min(box.Right, target_width) - left;
+    const std::int32_t height = std::min(box.Bottom, target_height) - top;
     std::vector<PixelRun> runs;
     if (width > 0 && height > 0) {
         cairo_surface_t* stroke = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
@@ -263,11 +273,7 @@ const CairoDevice::OutlineRunsEntry* CairoDevice::OutlineRuns(const TRect& rect,
             cairo_surface_destroy(stroke);
             return nullptr;
         }
-        cairo_surface_set_device_offset(stroke, -left, -top);
-        cairo_t* cr = cairo_create(stroke);
-        StrokeEllipse(cr, rect, TPen{.Color = clWhite, .Width = pen_width}, TBrush{.Style = TBrushStyle::bsClear});
-        cairo_destroy(cr);
-        cairo_surface_set_device_offset(stroke, 0, 0);
+        StrokeOutlineOnto(stroke, rect, pen_width, left, top);
         runs = RunsOfMask(stroke, left, top);
         cairo_surface_destroy(stroke);
     }
@@ -277,8 +283,12 @@ const CairoDevice::OutlineRunsEntry* CairoDevice::OutlineRuns(const TRect& rect,
     return &outline_runs_.back();
 }
 
-std::uint32_t CairoDevice::PenPixel(TColor color) const {
-    // What a fill of that colour writes into an RGB24 image (its top byte unused).
+std::uint32_t CairoDevice::PenPixel(TColor color) {
+    for (const auto& [known, pixel] : pen_pixels_) {
+        if (known == color) return pixel;
+    }
+    // What a fill of that colour writes into an RGB24 image (its top byte unused), found once
+    // for each of the few colours a window's pens have.
     cairo_surface_t* one = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(one);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -290,6 +300,8 @@ std::uint32_t CairoDevice::PenPixel(TColor color) const {
     std::uint32_t pixel = 0;
     std::memcpy(&pixel, cairo_image_surface_get_data(one), sizeof pixel);
     cairo_surface_destroy(one);
+    if (pen_pixels_.size() >= 16) pen_pixels_.clear();
+    pen_pixels_.emplace_back(color, pixel);
     return pixel;
 }
 

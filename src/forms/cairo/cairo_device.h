@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "forms/cairo/image_rows.h"
@@ -69,12 +70,17 @@ private:
     // few rings every frame, and sending a large circle's stroke anew is most of the cost of a
     // frame there.
     const OutlineMaskEntry* OutlineMask(const TRect& rect, std::int32_t pen_width);
+    // Where a mask or a one-bit image of an outline lies on the target, and the outline's
+    // pixels drawn into such a surface (cleared first) whose corner lies at (left, top).
+    static TRect OutlineBox(const TRect& rect, std::int32_t pen_width);
+    void StrokeOutlineOnto(cairo_surface_t* surface, const TRect& rect, std::int32_t pen_width, std::int32_t left,
+                           std::int32_t top) const;
     // The same outline on an RGB24 image in memory, stroked once and kept as the runs of pixels
     // it sets in each row, which later frames fill with the pen's colour: a stroke of a large
     // circle takes about 0.17 ms, filling its runs a few microseconds, and the runs of all the
     // saver's rings take far less memory than their masks would.
     const OutlineRunsEntry* OutlineRuns(const TRect& rect, std::int32_t pen_width);
-    std::uint32_t PenPixel(TColor color) const;
+    std::uint32_t PenPixel(TColor color);
     void DropOutlineMasks();
     void StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const;
     void DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
@@ -94,6 +100,7 @@ private:
     MaskFactory make_mask_;
     std::vector<OutlineMaskEntry> outline_masks_;
     std::vector<OutlineRunsEntry> outline_runs_;
+    std::vector<std::pair<TColor, std::uint32_t>> pen_pixels_;
 };
 
 // Character height in pixels of a font: its own pixel height, or its size in points at the

@@ -1,14 +1,10 @@
 #include "forms/wayland/wayland_platform.h"
 
-#include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,23 +23,6 @@
 namespace morl {
 
 namespace {
-
-int signal_write_fd = -1;
-
-void OnSignal(int) {
-    const char byte = 1;
-    if (signal_write_fd >= 0) {
-        const int saved = errno;
-        [[maybe_unused]] const auto written = write(signal_write_fd, &byte, 1);
-        errno = saved;
-    }
-}
-
-void Drain(int fd) {
-    char buffer[64];
-    while (fd >= 0 && read(fd, buffer, sizeof buffer) > 0) {
-    }
-}
 
 const xdg_wm_base_listener wm_base_listener = {
     [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
@@ -100,7 +79,6 @@ WaylandPlatform::WaylandPlatform() {
         display_ = nullptr;
         throw Exception("the Wayland compositor offers no layer-shell");
     }
-    if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
 }
 
 WaylandPlatform::~WaylandPlatform() {
@@ -116,10 +94,6 @@ WaylandPlatform::~WaylandPlatform() {
         wl_display_flush(display_);
         wl_display_disconnect(display_);
     }
-    for (int fd : {wake_pipe_[0], wake_pipe_[1], signal_pipe_[0], signal_pipe_[1]}) {
-        if (fd >= 0) close(fd);
-    }
-    if (signal_pipe_[1] >= 0 && signal_write_fd == signal_pipe_[1]) signal_write_fd = -1;
 }
 
 void WaylandPlatform::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -152,15 +126,7 @@ void WaylandPlatform::GlobalRemove(void* data, wl_registry*, std::uint32_t name)
     static_cast<WaylandPlatform*>(data)->outputs_.Remove(name);
 }
 
-void WaylandPlatform::EndOnSignals() {
-    if (signal_pipe_[0] >= 0) return;
-    if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    signal_write_fd = signal_pipe_[1];
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
-}
+void WaylandPlatform::EndOnSignals() { end_signals_.Catch(); }
 
 void WaylandPlatform::RequestEnd() {
     ending_ = true;
@@ -338,8 +304,10 @@ void WaylandPlatform::Pump(int timeout_ms) {
         }
     }
     wl_display_flush(display_);
-    pollfd fds[3] = {{wl_display_get_fd(display_), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}, {signal_pipe_[0], POLLIN, 0}};
-    const int ready = poll(fds, 3, timeout_ms);
+    // Messages are posted only from inside the dispatch below, after which the loop looks at
+    // its queue again: nothing else needs to wake this wait.
+    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {end_signals_.ReadEnd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout_ms);
     if (ready > 0 && (fds[0].revents & POLLIN)) {
         if (wl_display_read_events(display_) < 0) RequestEnd();
     } else {
@@ -348,9 +316,8 @@ void WaylandPlatform::Pump(int timeout_ms) {
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) RequestEnd();
     if (wl_display_dispatch_pending(display_) < 0) RequestEnd();
     TellOutputChanges();
-    if (fds[1].revents & POLLIN) Drain(wake_pipe_[0]);
-    if (fds[2].revents & POLLIN) {
-        Drain(signal_pipe_[0]);
+    if (fds[1].revents & POLLIN) {
+        DrainPipe(end_signals_.ReadEnd());
         RequestEnd();
     }
 }

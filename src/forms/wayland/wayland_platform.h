@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "forms/end_signals.h"
 #include "forms/queued_platform.h"
 #include "forms/wayland/wayland_outputs.h"
 #include "forms/wayland/wayland_seat.h"
@@ -142,8 +143,7 @@ private:
     std::optional<TPoint> first_pointer_;
     std::map<WindowHandle, std::uint64_t> last_paced_tick_;
     WindowHandle next_handle_ = 0x100;
-    int wake_pipe_[2] = {-1, -1};
-    int signal_pipe_[2] = {-1, -1};
+    EndSignals end_signals_;
 };
 
 }  // namespace morl

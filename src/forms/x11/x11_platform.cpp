@@ -11,9 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,7 +32,6 @@ constexpr std::uint32_t SizeMessage = 5;
 
 X11Platform* current_platform = nullptr;
 int render_bad_picture = -1;  // the Render extension's BadPicture error code
-int signal_write_fd = -1;
 
 // Xlib's own handler ends the program on any error, and FLTK's prints a line per error and
 // carries on. Errors about a window that its owner destroyed mean that window is gone: the
@@ -54,15 +51,6 @@ int HandleXError(Display* display, XErrorEvent* error) {
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "morl: X error: %s (request %d)\n", text, error->request_code);
     return 0;
-}
-
-void OnSignal(int) {
-    const char byte = 1;
-    if (signal_write_fd >= 0) {
-        const int saved = errno;
-        [[maybe_unused]] const auto written = write(signal_write_fd, &byte, 1);
-        errno = saved;
-    }
 }
 
 }  // namespace
@@ -96,41 +84,23 @@ X11Platform::~X11Platform() {
         close(wake_pipe_[0]);
         close(wake_pipe_[1]);
     }
-    if (signal_pipe_[0] >= 0) {
-        Fl::remove_fd(signal_pipe_[0]);
-        signal_write_fd = -1;
-        close(signal_pipe_[0]);
-        close(signal_pipe_[1]);
-    }
+    if (end_signals_.ReadEnd() >= 0) Fl::remove_fd(end_signals_.ReadEnd());
     XSync(display_, False);
     if (current_platform == this) current_platform = nullptr;
 }
 
 void X11Platform::EndOnSignals() {
-    if (signal_pipe_[0] >= 0) return;
-    if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    signal_write_fd = signal_pipe_[1];
-    Fl::add_fd(signal_pipe_[0], FL_READ, SignalArrived, this);
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+    if (end_signals_.Catch()) Fl::add_fd(end_signals_.ReadEnd(), FL_READ, SignalArrived, this);
 }
 
 void X11Platform::SignalArrived(int fd, void* data) {
-    char buffer[16];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
+    DrainPipe(fd);
     // A message box runs a loop of its own until it is closed: close it, so that loop ends too.
     if (Fl_Window* modal = Fl::modal()) modal->hide();
     static_cast<X11Platform*>(data)->RequestEnd();
 }
 
-void X11Platform::WakeArrived(int fd, void*) {
-    char buffer[16];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
-}
+void X11Platform::WakeArrived(int fd, void*) { DrainPipe(fd); }
 
 void X11Platform::RequestEnd() {
     ending_ = true;

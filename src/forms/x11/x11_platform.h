@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "forms/end_signals.h"
 #include "forms/queued_platform.h"
 #include "forms/x11/x11_monitors.h"
 
@@ -104,7 +105,7 @@ private:
     std::int32_t cursor_counter_ = 0;
     TPoint last_pointer_{-1, -1};
     bool cursor_hiding_ = true;
-    int signal_pipe_[2] = {-1, -1};
+    EndSignals end_signals_;
     // A message posted while FLTK waits (from one of its handlers) must end that wait: a byte
     // here does.
     int wake_pipe_[2] = {-1, -1};

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace morl {
+
+// SIGTERM, SIGINT and SIGHUP turned into a byte on a pipe that a window system's loop watches
+// next to its connection: the handler only writes (about all a handler may do), the loop ends
+// the program. One catcher at a time in a process.
+class EndSignals {
+public:
+    EndSignals() = default;
+    ~EndSignals();
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+    // Opens the pipe and routes the signals to it; false when it was open already or no pipe
+    // can be had.
+    bool Catch();
+    // The end to watch; -1 until Catch.
+    int ReadEnd() const { return pipe_[0]; }
+
+private:
+    int pipe_[2] = {-1, -1};
+};
+
+// Reads a non-blocking pipe until it is empty, so that watching it is quiet again.
+void DrainPipe(int fd);
+
+}  // namespace morl
