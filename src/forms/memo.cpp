@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "forms/ansi_text.h"
+#include "system/ansi_text.h"
 #include "forms/form.h"
 #include "forms/platform.h"
-#include "forms/regular_file.h"
+#include "system/regular_file.h"
 
 namespace morl {
 

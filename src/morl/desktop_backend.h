@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "forms/platform.h"
-#include "forms/queued_platform.h"
+#include "forms/desktop/queued_platform.h"
 #include "morl/hack_command_line.h"
 
 namespace morl {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morl/hack_command_line.h"
+#include "morl/linux_options.h"
 
 namespace morl {
 
@@ -39,9 +40,6 @@ struct LinuxCommandLine {
 // and so do words without a dash. xscreensaver_window is the value of $XSCREENSAVER_WINDOW,
 // or nullptr when it is unset.
 LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments, const char* xscreensaver_window);
-
-// The usage text for --help: every mode and option.
-std::string LinuxUsage();
 
 // Answers what needs no window: the usage on out (exit 0), the version on out (exit 0), or a
 // refusal on err in one line, with a hint at --help for an unknown option (exit 1). Nothing

@@ -1,6 +1,7 @@
 #include "morl/try_window.h"
 
 #include "forms/application.h"
+#include "forms/desktop/desktop_platform.h"
 #include "morl/music_file_turns.h"
 #include "morl/program.h"
 #include "morl_main/form1.h"
@@ -13,11 +14,17 @@ constexpr std::uintptr_t VkEscape = 0x1B;
 
 }  // namespace
 
-int RunSaverInTryWindow(Platform& platform) {
-    TApplication application(platform);
+void StartDesktopSaver(TApplication& application) {
     application.Initialize();
     StartSaverMode(application);
     TakeTurnsAtTheMusicFile(*Form1);
+}
+
+int RunSaverInTryWindow(DesktopPlatform& platform) {
+    platform.SetCursorHiding(false);
+    platform.SetScreenSize(TryWindowWidth, TryWindowHeight);
+    TApplication application(platform);
+    StartDesktopSaver(application);
     Form1->BorderStyle = TBorderStyle::bsSizeable;
     Form1->WindowState = TWindowState::wsNormal;
     Form1->SetCaption("Morl");

@@ -1,17 +1,22 @@
 #pragma once
 #include <cstdint>
 
-#include "forms/platform.h"
-
 namespace morl {
+
+class DesktopPlatform;
+class TApplication;
 
 // The size of the window that shows the saver to try it (-window).
 constexpr std::int32_t TryWindowWidth = 1280;
 constexpr std::int32_t TryWindowHeight = 720;
 
-// The saver's picture in an ordinary window titled "Morl", on a platform whose screen is
-// already the window's size: it ends on q, Escape or the window's close button, not on other
-// input. Returns the exit code.
-int RunSaverInTryWindow(Platform& platform);
+// Starts the saver as every Linux saver mode does: the saver window made and shown, and the
+// music file taken in turns with the other processes of the user's that may write it.
+void StartDesktopSaver(TApplication& application);
+
+// The saver's picture in an ordinary window titled "Morl", as something to look at: the
+// screen it sees is the window's size, the cursor stays, and only q, Escape or the window's
+// close button end it. Returns the exit code.
+int RunSaverInTryWindow(DesktopPlatform& platform);
 
 }  // namespace morl

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "smgrafd/private_folder.h"
+#include "system/private_folder.h"
 #include "smgrafd/temp_dir.h"
 
 namespace morl {

@@ -1,4 +1,4 @@
-#include "forms/win32/windows_api.h"
+#include "system/windows_api.h"
 #include "smgrafd/temp_dir.h"
 
 namespace morl {

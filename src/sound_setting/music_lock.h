@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "smgrafd/file_lock.h"
+#include "system/file_lock.h"
 
 namespace morl {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "forms/ini_file.h"
-#include "forms/user_profile.h"
+#include "system/ini_file.h"
+#include "system/user_profile.h"
 
 namespace morl {
 

@@ -15,8 +15,8 @@
 #include "forms/application.h"
 #include "forms/form.h"
 #include "forms/media_player.h"
-#include "forms/queued_platform.h"
-#include "forms/silent_mci_device.h"
+#include "forms/desktop/queued_platform.h"
+#include "forms/desktop/silent_mci_device.h"
 
 namespace morl::testing {
 

@@ -5,8 +5,11 @@
 //   usage or the version on standard output with exit code 0, one line on standard error
 //   (two, the hint at --help, for an unrecognised option; an argument quoted in it keeps its
 //   own line breaks) with exit code 1, or nothing;
-// - a run keeps every argument but --sound and --no-sound, in order;
-// - a preview never plays music and always runs with the sound off.
+// - a run keeps every argument but the options that set the run up (--sound, --no-sound,
+//   --background, --output with its name or as --output=NAME), in order; a --background with
+//   nothing else to run is the saver (/s);
+// - a preview never plays music and always runs with the sound off, and a background plays
+//   none unless --sound asks for it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -55,24 +58,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case LinuxStart::Run: Check(!code && out.str().empty() && err.str().empty()); break;
     }
 
-    // The sound options go, except where a window id is due: right after a --window-id, or
+    // The run's options go, except where a window id is due: right after a --window-id, or
     // after a Windows-style preview letter in the place of argument 1, that is not itself such
-    // a value.
+    // a value. The argument after --output is its name, whatever it looks like.
+    const auto either = [](const std::string& argument, const char* name) {
+        return argument == std::string("-") + name || argument == std::string("--") + name;
+    };
     std::vector<std::string> kept;
     bool value_due = false;
+    bool name_due = false;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string& argument = arguments[k];
+        if (name_due) {
+            name_due = false;
+            continue;
+        }
         const bool value = value_due;
-        const bool sound = argument == "--sound" || argument == "--no-sound";
-        if (k > 0 && sound && !value) continue;
+        value_due = false;
+        if (k > 0 && !value) {
+            if (argument == "--sound" || argument == "--no-sound" || either(argument, "background") ||
+                argument.rfind("--output=", 0) == 0 || argument.rfind("-output=", 0) == 0) {
+                continue;
+            }
+            if (either(argument, "output")) {
+                name_due = true;
+                continue;
+            }
+        }
         kept.push_back(argument);
         value_due = !value && k > 0 &&
-                    (argument == "--window-id" || argument == "-window-id" ||
-                     (kept.size() == 2 && ReadCommandLine(kept).RunMode == rmPreview));
+                    (either(argument, "window-id") || (kept.size() == 2 && ReadCommandLine(kept).RunMode == rmPreview));
     }
+    if (line.background && kept.size() == 1) kept.push_back("/s");
     Check(kept == line.arguments);
     const bool preview = line.hack.preview ||
                          (line.hack.mode == HackMode::Off && ReadCommandLine(line.arguments).RunMode == rmPreview);
     if (preview) Check(!line.plays_music && line.sound == false);
+    if (line.background && line.sound != true) Check(!line.plays_music && line.sound == false);
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/profile_text.h"
+#include "system/profile_text.h"
 
 namespace {
 

@@ -45,6 +45,25 @@ TEST(LinuxCommandLine, UsageNamesEveryModeAndOption) {
     for (std::string text; std::getline(lines, text);) EXPECT_LE(text.size(), 79u) << text;
 }
 
+TEST(LinuxCommandLine, EverySpellingInTheOptionTableIsTakenAndTheUsageShowsEveryRow) {
+    const std::string usage = LinuxUsage();
+    for (const LinuxOption& option : LinuxOptions()) {
+        EXPECT_NE(usage.find("  " + std::string(option.usage) + " "), std::string::npos) << option.usage;
+        for (const std::string_view spelling : option.spellings) {
+            std::vector<std::string> arguments = {"morl", std::string(spelling)};
+            // An option that takes a value gets one.
+            if (option.id == LinuxOptionId::WindowId) arguments.push_back("42");
+            if (option.id == LinuxOptionId::Output) arguments.push_back("DP-1");
+            const LinuxCommandLine line = ReadLinuxCommandLine(arguments, nullptr);
+            EXPECT_NE(line.start, LinuxStart::Refuse) << spelling << ": " << line.error;
+            EXPECT_EQ(FindLinuxOption(spelling), &option) << spelling;
+        }
+    }
+    EXPECT_EQ(FindLinuxOption("--output=DP-1")->id, LinuxOptionId::Output);
+    EXPECT_EQ(FindLinuxOption("--sound=on"), nullptr);
+    EXPECT_EQ(FindLinuxOption("--outputs"), nullptr);
+}
+
 TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
     const struct {
         std::vector<std::string> arguments;
@@ -65,6 +84,8 @@ TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
         {{"morl", "-root"}, "junk", "morl: XSCREENSAVER_WINDOW is not a window id: 'junk'\n"},
         {{"morl", "/s", "--output"}, nullptr, "morl: --output needs the name of an output\n"},
         {{"morl", "--output=", "/s"}, nullptr, "morl: --output needs the name of an output\n"},
+        {{"morl", "--output", "A", "/s", "--output"}, nullptr, "morl: --output needs the name of an output\n"},
+        {{"morl", "--output", ""}, nullptr, "morl: --output needs the name of an output\n"},
     };
     for (const auto& c : cases) {
         const Answer answer = AnswerFor(c.arguments, c.xscreensaver_window);

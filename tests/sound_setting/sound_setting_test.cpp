@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "forms/ini_file.h"
+#include "system/ini_file.h"
 #include "sound_setting/sound_setting.h"
 #include "morl_cfg/settings_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "forms/application.h"
 #include "forms/win32/gdi_device.h"
 #include "forms/win32/win32_platform.h"
-#include "forms/win32/windows_api.h"
+#include "system/windows_api.h"
 #include "smgrafd/temp_dir.h"
 
 namespace morl {

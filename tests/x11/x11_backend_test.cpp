@@ -16,7 +16,7 @@
 #include "forms/application.h"
 #include "shared_platform.h"
 #include "forms/x11/foreign_window.h"
-#include "forms/silent_mci_device.h"
+#include "forms/desktop/silent_mci_device.h"
 #include "forms/x11/x11_memo.h"
 #include "forms/x11/x11_platform.h"
 #include "forms/x11/x11_window.h"

@@ -1,6 +1,7 @@
 #include "forms/cairo/cairo_device.h"
 
 #include "forms/cairo/image_rows.h"
+#include "forms/platform.h"
 
 #include <algorithm>
 #include <bit>
@@ -389,6 +390,10 @@ TPoint CairoDevice::TextExtent(const std::string& text, const TFont& font) {
     if (scratch != target_) cairo_surface_destroy(scratch);
     return TPoint{static_cast<std::int32_t>(std::ceil(text_extents.x_advance)),
                   static_cast<std::int32_t>(std::ceil(font_extents.ascent + font_extents.descent))};
+}
+
+CairoDevice WindowDevice(const Platform& platform) {
+    return CairoDevice([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch());
 }
 
 }  // namespace morl

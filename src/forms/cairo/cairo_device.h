@@ -11,6 +11,8 @@
 
 namespace morl {
 
+class Platform;
+
 // Canvas primitives on any cairo surface (an image in memory, a window on an X server), laid
 // out as GDI lays them out, so a still and the screen agree with Windows: font sizes in
 // points at the given dots per inch, text placed by the top of its cell, ellipses inside
@@ -106,5 +108,8 @@ private:
 // Character height in pixels of a font: its own pixel height, or its size in points at the
 // given dots per inch, rounded as the system's MulDiv rounds.
 std::int32_t FontPixelHeight(const TFont& font, std::int32_t pixels_per_inch);
+
+// The device of a window on this platform: its colours and its dots per inch.
+CairoDevice WindowDevice(const Platform& platform);
 
 }  // namespace morl

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "forms/regular_file.h"
+#include "system/regular_file.h"
 
 namespace morl {
 

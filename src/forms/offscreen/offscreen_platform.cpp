@@ -16,7 +16,7 @@ OffscreenPlatform::OffscreenPlatform(std::int32_t screen_width, std::int32_t scr
 }
 
 std::unique_ptr<NativeWindow> OffscreenPlatform::CreateNativeWindow(TForm& form) {
-    return std::make_unique<OffscreenWindow>(*this, form, NewHandle());
+    return std::make_unique<OffscreenWindow>(*this, form);
 }
 
 OffscreenMemo* OffscreenPlatform::FindMemo(WindowHandle handle) const {
@@ -104,8 +104,6 @@ void OffscreenPlatform::DispatchOther(const TMsg& msg) {
         }
     }
 }
-
-TColor OffscreenPlatform::ColorToRGB(TColor color) const { return WindowsDefaultColorToRGB(color); }
 
 std::unique_ptr<MciDevice> OffscreenPlatform::CreateMediaDevice(const MediaNotifier& notify) {
     return std::make_unique<ScriptedMciDevice>(mci, notify);

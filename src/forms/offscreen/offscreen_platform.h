@@ -8,7 +8,7 @@
 
 #include "forms/offscreen/drawing_trace.h"
 #include "forms/offscreen/scripted_mci.h"
-#include "forms/queued_platform.h"
+#include "forms/desktop/queued_platform.h"
 
 namespace morl {
 
@@ -66,11 +66,9 @@ public:
     }
     TPoint GetCursorPos() const override { return cursor_; }
     std::int32_t ShowCursor(bool show) override { return cursor_counter_ += show ? 1 : -1; }
-    TColor ColorToRGB(TColor color) const override;
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
 
     // For the windows.
-    WindowHandle NewHandle() { return next_handle_++; }
     void SetFocusedHandle(WindowHandle handle) { focused_ = handle; }
     void Activate(OffscreenWindow& window);
     void RegisterMemo(OffscreenMemo& memo);
@@ -85,10 +83,8 @@ protected:
     void DispatchToForm(TForm& form, const TMsg& msg) override;
     void DispatchOther(const TMsg& msg) override;
     std::unique_ptr<MciDevice> CreateMediaDevice(const MediaNotifier& notify) override;
-    WindowHandle NewPlayerHandle() override { return NewHandle(); }
 
 private:
-
     std::int32_t screen_width_;
     std::int32_t screen_height_;
     std::vector<TMonitor> monitors_;
@@ -97,7 +93,6 @@ private:
     std::uint64_t clock_ms_ = 0;
     std::map<WindowHandle, OffscreenMemo*> memos_;
     WindowHandle focused_ = 0;
-    WindowHandle next_handle_ = 0x100;
 
     friend class OffscreenWindow;
 };

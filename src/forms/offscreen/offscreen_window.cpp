@@ -8,17 +8,13 @@
 
 namespace morl {
 
-OffscreenWindow::OffscreenWindow(OffscreenPlatform& platform, TForm& form, WindowHandle handle)
-    : platform_(platform),
-      form_(form),
-      handle_(handle),
-      device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()),
-      traced_(device_, platform.trace, handle) {
-    platform_.RegisterWindow(handle_, form_, this);
-}
+OffscreenWindow::OffscreenWindow(OffscreenPlatform& platform, TForm& form)
+    : QueuedWindow(platform, form),
+      platform_(platform),
+      device_(WindowDevice(platform)),
+      traced_(device_, platform.trace, Handle()) {}
 
 OffscreenWindow::~OffscreenWindow() {
-    platform_.UnregisterWindow(handle_);
     device_.SetTarget(nullptr);
     if (surface_) cairo_surface_destroy(surface_);
 }
@@ -66,7 +62,7 @@ void OffscreenWindow::SetClientSize(std::int32_t client_width, std::int32_t clie
 }
 
 void OffscreenWindow::Invalidate() {
-    if (visible_) platform_.PostPaint(handle_);
+    if (visible_) platform_.PostPaint(Handle());
 }
 
 void OffscreenWindow::InvalidateRect(const TRect&) {
@@ -77,11 +73,5 @@ void OffscreenWindow::InvalidateRect(const TRect&) {
 std::unique_ptr<NativeMemo> OffscreenWindow::CreateMemo(TMemo& memo) {
     return std::make_unique<OffscreenMemo>(platform_, memo);
 }
-
-void OffscreenWindow::SetTimer(std::uint32_t id, std::uint32_t interval_ms) {
-    platform_.StartTimer(handle_, id, interval_ms);
-}
-
-void OffscreenWindow::KillTimer(std::uint32_t id) { platform_.StopTimer(handle_, id); }
 
 }  // namespace morl

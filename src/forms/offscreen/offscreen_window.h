@@ -3,6 +3,7 @@
 #include <string>
 
 #include "forms/cairo/cairo_device.h"
+#include "forms/desktop/queued_window.h"
 #include "forms/offscreen/tracing_device.h"
 #include "forms/platform.h"
 
@@ -12,18 +13,16 @@ class OffscreenPlatform;
 
 // A form's window on the offscreen platform: its bounds, caption, visibility and the image of
 // its client area (a cairo image that tests and morl-render read back).
-class OffscreenWindow : public NativeWindow {
+class OffscreenWindow : public QueuedWindow {
 public:
-    OffscreenWindow(OffscreenPlatform& platform, TForm& form, WindowHandle handle);
+    OffscreenWindow(OffscreenPlatform& platform, TForm& form);
     ~OffscreenWindow() override;
 
-    TForm& Form() const { return form_; }
     bool IsVisible() const { return visible_; }
     const std::string& Caption() const { return caption_; }
     TPoint Origin() const { return TPoint{left_, top_}; }
     cairo_surface_t* Surface() const { return surface_; }
 
-    WindowHandle Handle() const override { return handle_; }
     void Show(TWindowState state) override;
     void Hide() override;
     void SetCaption(const std::string& caption) override { caption_ = caption; }
@@ -34,15 +33,11 @@ public:
     void InvalidateRect(const TRect& rect) override;
     std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
     CanvasDevice& Device() override { return traced_; }
-    void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
-    void KillTimer(std::uint32_t id) override;
 
 private:
     void Resize(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 
     OffscreenPlatform& platform_;
-    TForm& form_;
-    WindowHandle handle_;
     cairo_surface_t* surface_ = nullptr;
     CairoDevice device_;
     TracingDevice traced_;

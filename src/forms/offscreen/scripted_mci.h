@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "forms/media_player.h"
-#include "forms/queued_platform.h"
+#include "forms/desktop/queued_platform.h"
 #include "forms/types.h"
 
 namespace morl {

@@ -4,15 +4,14 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "forms/cairo/font_aliases.h"
 #include "forms/form.h"
-#include "forms/key_symbols.h"
-#include "forms/monitor_layout.h"
+#include "forms/desktop/key_symbols.h"
+#include "forms/desktop/monitor_layout.h"
 #include "forms/wayland/shm_buffers.h"
 #include "forms/wayland/wayland_window.h"
 #include "rtl/errors.h"
@@ -34,11 +33,17 @@ constexpr std::uint64_t PacedTickMs = 1000;
 
 }  // namespace
 
-std::string WaylandPlatform::WhyNotUsable() {
+wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name) return "WAYLAND_DISPLAY is not set";
+    if (!name || !*name) {
+        why_not = "WAYLAND_DISPLAY is not set";
+        return nullptr;
+    }
     wl_display* display = wl_display_connect(nullptr);
-    if (!display) return std::string("cannot connect to the compositor '") + name + "'";
+    if (!display) {
+        why_not = std::string("cannot connect to the compositor '") + name + "'";
+        return nullptr;
+    }
     bool layer_shell = false;
     wl_registry* registry = wl_display_get_registry(display);
     static const wl_registry_listener listener = {
@@ -50,12 +55,16 @@ std::string WaylandPlatform::WhyNotUsable() {
     wl_registry_add_listener(registry, &listener, &layer_shell);
     wl_display_roundtrip(display);
     wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    return layer_shell ? std::string() : std::string("the compositor '") + name + "' offers no layer-shell";
+    if (!layer_shell) {
+        wl_display_disconnect(display);
+        why_not = std::string("the compositor '") + name + "' offers no layer-shell";
+        return nullptr;
+    }
+    return display;
 }
 
-WaylandPlatform::WaylandPlatform() {
-    display_ = wl_display_connect(nullptr);
+WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : layer_(layer) {
+    display_ = display ? display : wl_display_connect(nullptr);
     if (!display_) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
         throw Exception(std::string("cannot connect to the Wayland compositor '") + (name ? name : "") + "'");
@@ -116,7 +125,9 @@ void WaylandPlatform::Global(void* data, wl_registry* registry, std::uint32_t na
         self->outputs_.SetManager(self->output_manager_);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         self->outputs_.Add(registry, name, version);
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_) {
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_ &&
+               self->layer_ != WaylandLayer::Background) {
+        // A background takes no input: it holds no seat, so keys and the pointer go past it.
         WaylandSeat::Handler& handler = *self;
         self->seat_ = std::make_unique<WaylandSeat>(static_cast<wl_seat*>(bind(wl_seat_interface, 4)), handler);
     }
@@ -126,22 +137,20 @@ void WaylandPlatform::GlobalRemove(void* data, wl_registry*, std::uint32_t name)
     static_cast<WaylandPlatform*>(data)->outputs_.Remove(name);
 }
 
-void WaylandPlatform::EndOnSignals() { end_signals_.Catch(); }
-
-void WaylandPlatform::RequestEnd() {
-    ending_ = true;
-    PostQuit();
-}
-
 std::unique_ptr<NativeWindow> WaylandPlatform::CreateNativeWindow(TForm& form) {
-    return std::make_unique<WaylandWindow>(*this, form, NewHandle());
+    return std::make_unique<WaylandWindow>(*this, form);
 }
 
 void WaylandPlatform::FindSaverOutput() {
     if (saver_output_searched_) return;
     saver_output_searched_ = true;
+    SearchSaverOutput();
     // The monitors as the saver first sees them: changes are told from here on.
-    outputs_changed_ = true;
+    outputs_changed_ = false;
+    ArrangeOutputs();
+}
+
+void WaylandPlatform::SearchSaverOutput() {
     if (!saver_output_name_.empty()) {
         if (const WaylandOutput* output = outputs_.FindByName(saver_output_name_)) saver_output_ = output->global;
         else std::fprintf(stderr, "morl: no output named '%s'; the saver takes the compositor's choice\n",
@@ -208,25 +217,28 @@ TPoint WaylandPlatform::CornerOf(const WaylandOutput& output) const {
 }
 
 std::vector<TMonitor> WaylandPlatform::Monitors() const {
-    if (fixed_screen_) return {TMonitor{*fixed_screen_, true}};
-    const_cast<WaylandPlatform*>(this)->FindSaverOutput();
-    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
-    if (!saver) return {TMonitor{TRect{0, 0, 1024, 768}, true}};
-    std::vector<TMonitor> monitors;
-    const auto monitor_of = [this](const WaylandOutput& output, bool primary) {
-        const TPoint corner = CornerOf(output);
-        return TMonitor{TRect{corner.x, corner.y, corner.x + output.pixel_width, corner.y + output.pixel_height}, primary};
-    };
-    monitors.push_back(monitor_of(*saver, true));
-    for (const auto& output : outputs_.List()) {
-        if (output.get() != saver && output->done) monitors.push_back(monitor_of(*output, false));
-    }
-    return monitors;
+    // Measuring the screen first decides which output the saver takes.
+    if (!ScreenFixed()) const_cast<WaylandPlatform*>(this)->FindSaverOutput();
+    return DesktopPlatform::Monitors();
 }
 
-std::int32_t WaylandPlatform::ScreenWidth() const { return Monitors().front().Width(); }
-
-std::int32_t WaylandPlatform::ScreenHeight() const { return Monitors().front().Height(); }
+void WaylandPlatform::ArrangeOutputs() {
+    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+    std::vector<TRect> in_layout;
+    std::size_t primary = 0;
+    if (saver) {
+        for (const auto& output : outputs_.List()) {
+            if (output.get() != saver && !output->done) continue;
+            if (output.get() == saver) primary = in_layout.size();
+            // The layout is in logical pixels; the saver's output counts in its own.
+            const std::int32_t left = output->layout.Left * saver->scale;
+            const std::int32_t top = output->layout.Top * saver->scale;
+            in_layout.push_back(TRect{left, top, left + output->pixel_width, top + output->pixel_height});
+        }
+    }
+    // Without an output, a screen of the size a saver expects at least.
+    ArrangeDesktopMonitors(in_layout, primary, 1024, 768);
+}
 
 std::int32_t WaylandPlatform::PixelsPerInch() const {
     const_cast<WaylandPlatform*>(this)->FindSaverOutput();
@@ -250,35 +262,8 @@ void WaylandPlatform::OutputsChanged() {
 void WaylandPlatform::TellOutputChanges() {
     if (!outputs_changed_ || !saver_output_searched_) return;
     outputs_changed_ = false;
-    // Tell the forms when the monitors they see change: an output came, went or was resized.
-    std::string layout;
-    for (const TMonitor& monitor : Monitors()) {
-        const TRect& r = monitor.BoundsRect;
-        layout += std::to_string(r.Left) + ',' + std::to_string(r.Top) + ',' + std::to_string(r.Right) + ',' +
-                  std::to_string(r.Bottom) + ';';
-    }
-    const bool first = monitor_layout_.empty();
-    if (layout == monitor_layout_) return;
-    monitor_layout_ = layout;
-    if (first) return;
-    for (const auto& [handle, window] : Windows()) {
-        if (Queue().Waiting(handle, wm::MonitorsChanged)) continue;
-        TMsg msg;
-        msg.hwnd = handle;
-        msg.message = wm::MonitorsChanged;
-        Post(msg);
-    }
-}
-
-void WaylandPlatform::ShowErrorBox(const std::string& caption, const std::string& text) {
-    // No box on Wayland (the dialog runs on X11): the report goes to standard error.
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-}
-
-std::uint64_t WaylandPlatform::NowMs() const {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    // The forms hear of it when the monitors they see change: an output came, went or was resized.
+    ArrangeOutputs();
 }
 
 bool WaylandPlatform::Roundtrip() {
@@ -287,12 +272,6 @@ bool WaylandPlatform::Roundtrip() {
         return false;
     }
     return true;
-}
-
-void WaylandPlatform::FlushWindows() {
-    for (const auto& [handle, window] : Windows()) {
-        if (window.native) static_cast<WaylandWindow*>(window.native)->Flush();
-    }
 }
 
 void WaylandPlatform::Pump(int timeout_ms) {
@@ -306,7 +285,7 @@ void WaylandPlatform::Pump(int timeout_ms) {
     wl_display_flush(display_);
     // Messages are posted only from inside the dispatch below, after which the loop looks at
     // its queue again: nothing else needs to wake this wait.
-    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {end_signals_.ReadEnd(), POLLIN, 0}};
+    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {EndSignalsFd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout_ms);
     if (ready > 0 && (fds[0].revents & POLLIN)) {
         if (wl_display_read_events(display_) < 0) RequestEnd();
@@ -316,10 +295,7 @@ void WaylandPlatform::Pump(int timeout_ms) {
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) RequestEnd();
     if (wl_display_dispatch_pending(display_) < 0) RequestEnd();
     TellOutputChanges();
-    if (fds[1].revents & POLLIN) {
-        DrainPipe(end_signals_.ReadEnd());
-        RequestEnd();
-    }
+    if (fds[1].revents & POLLIN) EndSignalArrived();
 }
 
 bool WaylandPlatform::WaitForEvents(std::optional<std::uint64_t> until_ms) {
@@ -330,16 +306,6 @@ bool WaylandPlatform::WaitForEvents(std::optional<std::uint64_t> until_ms) {
 }
 
 void WaylandPlatform::PollEvents() { Pump(0); }
-
-void WaylandPlatform::Pause(std::uint32_t milliseconds) {
-    const std::uint64_t deadline = NowMs() + milliseconds;
-    while (!ending_) {
-        const std::uint64_t now = NowMs();
-        if (now >= deadline) break;
-        Pump(static_cast<int>(deadline - now));
-        PostDueTimers();
-    }
-}
 
 bool WaylandPlatform::TimerMayTick(WindowHandle handle) {
     const RegisteredWindow* registered = FindRegistered(handle);
@@ -373,7 +339,6 @@ TPoint WaylandPlatform::ScreenPoint(const WaylandWindow& window, double x, doubl
 }
 
 void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) {
-    if (layer_ == WaylandLayer::Background) return;  // a background takes no input
     WaylandWindow* window = WindowOf(focus);
     if (!window) {
         // Exclusive keyboard focus may reach us before the surface has it: the saver's window.
@@ -387,10 +352,9 @@ void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bo
 }
 
 void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) {
-    if (layer_ == WaylandLayer::Background) return;
     WaylandWindow* window = WindowOf(surface);
     if (!window) return;
-    if (cursor_hiding_ && cursor_counter_ < 0 && seat_ && seat_->Pointer()) {
+    if (CursorHidden() && seat_ && seat_->Pointer()) {
         wl_pointer_set_cursor(seat_->Pointer(), serial, nullptr, 0, 0);
     }
     last_local_ = {x, y};
@@ -404,7 +368,6 @@ void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, 
 }
 
 void WaylandPlatform::PointerMoved(wl_surface* surface, double x, double y) {
-    if (layer_ == WaylandLayer::Background) return;
     WaylandWindow* window = WindowOf(surface);
     if (!window) return;
     last_local_ = {x, y};
@@ -418,7 +381,6 @@ void WaylandPlatform::PointerMoved(wl_surface* surface, double x, double y) {
 }
 
 void WaylandPlatform::ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) {
-    if (layer_ == WaylandLayer::Background) return;
     WaylandWindow* window = WindowOf(surface);
     if (!window) return;
     std::uint32_t message = 0;

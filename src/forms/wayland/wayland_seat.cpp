@@ -49,12 +49,23 @@ void WaylandSeat::Capabilities(void* data, wl_seat* seat, std::uint32_t capabili
     }
 }
 
-void WaylandSeat::DropKeyboard() {
-    if (keyboard_) {
-        if (wl_keyboard_get_version(keyboard_) >= 3) wl_keyboard_release(keyboard_);
-        else wl_keyboard_destroy(keyboard_);
+namespace {
+
+// Lets go of an input device: with the request that tells the compositor where it knows it
+// (version 3), else by destroying our side only.
+template <typename Device>
+void LetGo(Device*& device, std::uint32_t (*version)(Device*), void (*release)(Device*), void (*destroy)(Device*)) {
+    if (device) {
+        if (version(device) >= 3) release(device);
+        else destroy(device);
     }
-    keyboard_ = nullptr;
+    device = nullptr;
+}
+
+}  // namespace
+
+void WaylandSeat::DropKeyboard() {
+    LetGo(keyboard_, wl_keyboard_get_version, wl_keyboard_release, wl_keyboard_destroy);
     keyboard_focus_ = nullptr;
     if (state_) xkb_state_unref(state_);
     if (keymap_) xkb_keymap_unref(keymap_);
@@ -63,11 +74,7 @@ void WaylandSeat::DropKeyboard() {
 }
 
 void WaylandSeat::DropPointer() {
-    if (pointer_) {
-        if (wl_pointer_get_version(pointer_) >= 3) wl_pointer_release(pointer_);
-        else wl_pointer_destroy(pointer_);
-    }
-    pointer_ = nullptr;
+    LetGo(pointer_, wl_pointer_get_version, wl_pointer_release, wl_pointer_destroy);
     pointer_focus_ = nullptr;
 }
 

@@ -34,26 +34,18 @@ const xdg_surface_listener xdg_surface_listener_ = {XdgSurfaceConfigure};
 
 }  // namespace
 
-WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form, WindowHandle handle)
-    : platform_(platform),
-      form_(form),
-      handle_(handle),
-      device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()) {
-    platform_.RegisterWindow(handle_, form_, this);
-}
+WaylandWindow::WaylandWindow(WaylandPlatform& platform, TForm& form)
+    : QueuedWindow(platform, form), platform_(platform), device_(WindowDevice(platform)) {}
 
-WaylandWindow::~WaylandWindow() {
-    DestroySurfaces();
-    platform_.UnregisterWindow(handle_);
-}
+WaylandWindow::~WaylandWindow() { DestroySurfaces(); }
 
 void WaylandWindow::Show(TWindowState) {
     if (surface_) return;
     surface_ = wl_compositor_create_surface(platform_.Compositor());
     platform_.RegisterSurface(surface_, *this);
-    if (form_.BorderStyle == TBorderStyle::bsNone || form_.WindowState == TWindowState::wsMaximized) {
+    if (Form().BorderStyle == TBorderStyle::bsNone || Form().WindowState == TWindowState::wsMaximized) {
         // The saver window on its output, a cover on the output at its corner.
-        MakeLayerSurface(form_.WindowState == TWindowState::wsMaximized ? platform_.SaverOutput()
+        MakeLayerSurface(Form().WindowState == TWindowState::wsMaximized ? platform_.SaverOutput()
                                                                          : platform_.OutputAt(origin_));
     } else {
         MakeToplevel();
@@ -183,25 +175,11 @@ void WaylandWindow::SetClientSize(std::int32_t client_width, std::int32_t client
 }
 
 void WaylandWindow::Invalidate() {
-    if (surface_ && configured_) platform_.PostPaint(handle_);
+    if (surface_ && configured_) platform_.PostPaint(Handle());
 }
 
 std::unique_ptr<NativeMemo> WaylandWindow::CreateMemo(TMemo&) {
     return std::make_unique<TextOnlyMemo>(platform_.NewHandle());
-}
-
-void WaylandWindow::SetTimer(std::uint32_t id, std::uint32_t interval_ms) { platform_.StartTimer(handle_, id, interval_ms); }
-
-void WaylandWindow::KillTimer(std::uint32_t id) { platform_.StopTimer(handle_, id); }
-
-void WaylandWindow::Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam, TPoint point) {
-    TMsg msg;
-    msg.hwnd = handle_;
-    msg.message = message;
-    msg.wParam = wparam;
-    msg.lParam = lparam;
-    msg.pt = point;
-    platform_.Post(msg);
 }
 
 bool WaylandWindow::FramePending() const {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "forms/cairo/cairo_device.h"
-#include "forms/platform.h"
+#include "forms/desktop/queued_window.h"
 #include "forms/wayland/shm_buffers.h"
 
 struct zwlr_layer_surface_v1;
@@ -22,14 +22,13 @@ struct WaylandOutput;
 // that covers the output at its corner; any other an xdg-shell toplevel. The form draws into
 // the one of the two buffers that the compositor does not hold; the frame goes to the
 // compositor when the platform is about to wait, once the compositor has shown the last one.
-class WaylandWindow : public NativeWindow, private CanvasDevice {
+class WaylandWindow : public QueuedWindow, private CanvasDevice {
 public:
-    WaylandWindow(WaylandPlatform& platform, TForm& form, WindowHandle handle);
+    WaylandWindow(WaylandPlatform& platform, TForm& form);
     ~WaylandWindow() override;
     WaylandWindow(const WaylandWindow&) = delete;
     WaylandWindow& operator=(const WaylandWindow&) = delete;
 
-    TForm& Form() const { return form_; }
     wl_surface* Surface() const { return surface_; }
     // The scale of the output the window is on: buffers and positions are in its pixels.
     std::int32_t Scale() const { return scale_; }
@@ -38,13 +37,11 @@ public:
     // draw the next into.
     bool FramePending() const;
     // Sends what was drawn since the last frame, when the compositor is ready for it.
-    void Flush();
+    void Flush() override;
     // The output the window covered went away, or the compositor closed the window.
     void Closed();
-    void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam, TPoint point);
 
     // NativeWindow.
-    WindowHandle Handle() const override { return handle_; }
     void Show(TWindowState state) override;
     void Hide() override;
     void SetCaption(const std::string& caption) override;
@@ -52,11 +49,8 @@ public:
     void SetClientSize(std::int32_t client_width, std::int32_t client_height) override;
     TRect ClientRect() const override { return TRect{0, 0, width_, height_}; }
     void Invalidate() override;
-    void InvalidateRect(const TRect&) override { Invalidate(); }
     std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
     CanvasDevice& Device() override { return *this; }
-    void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
-    void KillTimer(std::uint32_t id) override;
 
 private:
     // CanvasDevice: every call draws into the buffer being made and adds to its damage.
@@ -81,8 +75,6 @@ private:
     static void FrameDone(void* data, wl_callback* callback, std::uint32_t time);
 
     WaylandPlatform& platform_;
-    TForm& form_;
-    WindowHandle handle_;
     CairoDevice device_;
     ShmBufferPair buffers_;
     ShmBufferPair::Buffer* drawing_ = nullptr;  // the buffer this frame is drawn into

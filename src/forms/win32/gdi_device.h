@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "forms/canvas.h"
-#include "forms/win32/windows_api.h"
+#include "system/windows_api.h"
 
 namespace morl {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "forms/media_player.h"
-#include "forms/win32/windows_api.h"
+#include "system/windows_api.h"
 
 namespace morl {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "forms/memo.h"
 #include "forms/platform.h"
-#include "forms/win32/windows_api.h"
+#include "system/windows_api.h"
 
 namespace morl {
 

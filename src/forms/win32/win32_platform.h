@@ -2,7 +2,7 @@
 #include <string>
 
 #include "forms/platform.h"
-#include "forms/win32/windows_api.h"
+#include "system/windows_api.h"
 
 namespace morl {
 

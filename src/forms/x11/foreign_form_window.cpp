@@ -10,10 +10,10 @@ constexpr std::uint32_t SizeMessage = 5;  // WM_SIZE
 }
 
 ForeignFormWindow::ForeignFormWindow(X11Platform& platform, TForm& form, Window window)
-    : platform_(platform),
+    : QueuedWindow(platform, form, Kind::Foreign),
+      platform_(platform),
       window_(platform, window),
-      device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()) {
-    platform_.RegisterWindow(Handle(), form, nullptr);
+      device_(WindowDevice(platform)) {
     if (!window_.Exists()) {
         // An id that names no window: nothing can ever be drawn, so the run ends quietly.
         platform_.RequestEnd();
@@ -25,35 +25,19 @@ ForeignFormWindow::ForeignFormWindow(X11Platform& platform, TForm& form, Window 
     window_.on_gone = [this] { platform_.RequestEnd(); };
     window_.on_resized = [this] {
         platform_.SetScreenSize(window_.Width(), window_.Height());
-        PostToForm(SizeMessage);
+        Post(SizeMessage);
     };
-    window_.on_exposed = [this] { PostToForm(wm::Paint); };
+    window_.on_exposed = [this] { Post(wm::Paint); };
 }
 
-ForeignFormWindow::~ForeignFormWindow() {
-    device_.SetTarget(nullptr);
-    platform_.UnregisterWindow(Handle());
-}
-
-void ForeignFormWindow::PostToForm(std::uint32_t message) {
-    TMsg msg;
-    msg.hwnd = Handle();
-    msg.message = message;
-    platform_.Post(msg);
-}
+ForeignFormWindow::~ForeignFormWindow() { device_.SetTarget(nullptr); }
 
 void ForeignFormWindow::Show(TWindowState) { Invalidate(); }
 
-void ForeignFormWindow::Invalidate() { PostToForm(wm::Paint); }
+void ForeignFormWindow::Invalidate() { Post(wm::Paint); }
 
 std::unique_ptr<NativeMemo> ForeignFormWindow::CreateMemo(TMemo&) {
     throw Exception("A text box cannot be placed in a window of another program");
 }
-
-void ForeignFormWindow::SetTimer(std::uint32_t id, std::uint32_t interval_ms) {
-    platform_.StartTimer(Handle(), id, interval_ms);
-}
-
-void ForeignFormWindow::KillTimer(std::uint32_t id) { platform_.StopTimer(Handle(), id); }
 
 }  // namespace morl

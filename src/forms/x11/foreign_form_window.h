@@ -6,7 +6,7 @@
 #include <string>
 
 #include "forms/cairo/cairo_device.h"
-#include "forms/platform.h"
+#include "forms/desktop/queued_window.h"
 #include "forms/x11/foreign_window.h"
 
 namespace morl {
@@ -17,12 +17,11 @@ class X11Platform;
 // size is the form's client area and the platform's screen, and the window's owner decides
 // everything else. When the window changes size the form hears of it through the platform;
 // when it goes away, or never existed, every loop of the platform ends quietly.
-class ForeignFormWindow : public NativeWindow {
+class ForeignFormWindow : public QueuedWindow {
 public:
     ForeignFormWindow(X11Platform& platform, TForm& form, Window window);
     ~ForeignFormWindow() override;
 
-    WindowHandle Handle() const override { return window_.Id(); }
     void Show(TWindowState state) override;
     void Hide() override {}
     // The owner's title, place and size stay as the owner set them.
@@ -31,15 +30,10 @@ public:
     void SetClientSize(std::int32_t, std::int32_t) override {}
     TRect ClientRect() const override { return TRect{0, 0, window_.Width(), window_.Height()}; }
     void Invalidate() override;
-    void InvalidateRect(const TRect&) override { Invalidate(); }
     std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
     CanvasDevice& Device() override { return device_; }
-    void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
-    void KillTimer(std::uint32_t id) override;
 
 private:
-    void PostToForm(std::uint32_t message);
-
     X11Platform& platform_;
     ForeignWindow window_;
     CairoDevice device_;

@@ -49,14 +49,14 @@ std::vector<TRect> XineramaMonitors(Display* display) {
 
 }  // namespace
 
-MonitorLayout ReadMonitors(Display* display, int screen) {
-    std::size_t primary = 0;
+std::vector<TRect> ReadMonitors(Display* display, int screen, std::size_t& primary) {
+    primary = 0;
     std::vector<TRect> rects = RandrMonitors(display, screen, primary);
     if (rects.empty()) {
         primary = 0;
         rects = XineramaMonitors(display);
     }
-    return ArrangeMonitors(rects, primary, DisplayWidth(display, screen), DisplayHeight(display, screen));
+    return rects;
 }
 
 }  // namespace morl

@@ -10,16 +10,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "forms/form.h"
 #include "forms/cairo/font_aliases.h"
 #include "forms/x11/foreign_window.h"
-#include "forms/key_symbols.h"
+#include "forms/desktop/key_symbols.h"
 #include "forms/x11/foreign_form_window.h"
+#include "forms/x11/x11_monitors.h"
 #include "forms/x11/x11_window.h"
 #include "rtl/errors.h"
 
@@ -55,8 +54,8 @@ int HandleXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-X11Platform::X11Platform() {
-    display_ = XOpenDisplay(nullptr);
+X11Platform::X11Platform(Display* display) {
+    display_ = display ? display : XOpenDisplay(nullptr);
     if (!display_) {
         const char* name = std::getenv("DISPLAY");
         throw Exception(std::string("cannot open the display '") + (name ? name : "") + "'; is DISPLAY set?");
@@ -74,7 +73,10 @@ X11Platform::X11Platform() {
     current_platform = this;
     Fl::add_system_handler(SystemEvent, this);
     if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) == 0) Fl::add_fd(wake_pipe_[0], FL_READ, WakeArrived, this);
-    layout_ = ReadMonitors(display_, fl_screen);
+    // Read once, as the saver reads the screen's size once.
+    std::size_t primary = 0;
+    const std::vector<TRect> monitors = ReadMonitors(display_, fl_screen, primary);
+    ArrangeDesktopMonitors(monitors, primary, DisplayWidth(display_, fl_screen), DisplayHeight(display_, fl_screen));
 }
 
 X11Platform::~X11Platform() {
@@ -84,32 +86,20 @@ X11Platform::~X11Platform() {
         close(wake_pipe_[0]);
         close(wake_pipe_[1]);
     }
-    if (end_signals_.ReadEnd() >= 0) Fl::remove_fd(end_signals_.ReadEnd());
+    if (EndSignalsFd() >= 0) Fl::remove_fd(EndSignalsFd());
     XSync(display_, False);
     if (current_platform == this) current_platform = nullptr;
 }
 
-void X11Platform::EndOnSignals() {
-    if (end_signals_.Catch()) Fl::add_fd(end_signals_.ReadEnd(), FL_READ, SignalArrived, this);
-}
+void X11Platform::WatchEndSignals(int fd) { Fl::add_fd(fd, FL_READ, SignalArrived, this); }
 
-void X11Platform::SignalArrived(int fd, void* data) {
-    DrainPipe(fd);
+void X11Platform::SignalArrived(int, void* data) {
     // A message box runs a loop of its own until it is closed: close it, so that loop ends too.
     if (Fl_Window* modal = Fl::modal()) modal->hide();
-    static_cast<X11Platform*>(data)->RequestEnd();
+    static_cast<X11Platform*>(data)->EndSignalArrived();
 }
 
 void X11Platform::WakeArrived(int fd, void*) { DrainPipe(fd); }
-
-void X11Platform::RequestEnd() {
-    ending_ = true;
-    PostQuit();
-}
-
-void X11Platform::SetScreenSize(std::int32_t width, std::int32_t height) {
-    layout_.monitors = {TMonitor{TRect{0, 0, width, height}, true}};
-}
 
 template <typename Visit>
 void X11Platform::ForEachOwnWindow(Visit visit) const {
@@ -150,7 +140,7 @@ int X11Platform::SystemEvent(void* event, void* data) {
             // FLTK's key numbers are the X key symbols.
             const KeyMessage message = TranslateKey(static_cast<std::uint32_t>(XLookupKeysym(&key, 0)),
                                                     xevent->type == KeyPress, (key.state & Mod1Mask) != 0);
-            grabbing->Post(message.message, message.virtual_key, 1);
+            grabbing->PostInput(message.message, message.virtual_key, 1);
             return 1;
         }
     }
@@ -179,12 +169,6 @@ std::unique_ptr<NativeWindow> X11Platform::CreateNativeWindow(TForm& form) {
     return std::make_unique<X11Window>(*this, form);
 }
 
-std::uint64_t X11Platform::NowMs() const {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
 void X11Platform::Wake() {
     if (!waiting_ || wake_pipe_[1] < 0) return;
     const char byte = 1;
@@ -198,7 +182,7 @@ bool X11Platform::PointerMovedTo(TPoint root_position) {
 }
 
 void X11Platform::FlushDrawing() {
-    ForEachOwnWindow([](X11Window& window) { window.Flush(); });
+    FlushWindows();
     for (auto& [id, window] : foreign_) {
         if (cairo_surface_t* surface = window->Surface()) cairo_surface_flush(surface);
     }
@@ -219,18 +203,6 @@ bool X11Platform::WaitForEvents(std::optional<std::uint64_t> until_ms) {
 
 void X11Platform::PollEvents() { Fl::check(); }
 
-void X11Platform::Pause(std::uint32_t milliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    FlushDrawing();
-    while (!ending_) {
-        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        Fl::wait(left);
-        PostDueTimers();
-    }
-}
-
 void X11Platform::DispatchToForm(TForm& form, const TMsg& msg) {
     if (msg.message == SizeMessage) {
         if (on_target_resized) on_target_resized();
@@ -239,33 +211,20 @@ void X11Platform::DispatchToForm(TForm& form, const TMsg& msg) {
     form.WndProc(msg);
 }
 
-std::int32_t X11Platform::ScreenWidth() const { return layout_.monitors.front().Width(); }
-
-std::int32_t X11Platform::ScreenHeight() const { return layout_.monitors.front().Height(); }
-
 TPoint X11Platform::GetCursorPos() const {
     Window root_return, child;
     int root_x = 0, root_y = 0, x = 0, y = 0;
     unsigned int mask = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root_return, &child, &root_x, &root_y, &x, &y, &mask);
-    return TPoint{root_x - layout_.origin.x, root_y - layout_.origin.y};
+    return TPoint{root_x - Origin().x, root_y - Origin().y};
 }
 
-std::int32_t X11Platform::ShowCursor(bool show) {
-    cursor_counter_ += show ? 1 : -1;
-    ApplyCursor();
-    return cursor_counter_;
-}
-
-void X11Platform::ApplyCursor() {
+void X11Platform::CursorChanged() {
     const bool hidden = CursorHidden();
     ForEachOwnWindow([hidden](X11Window& window) { window.ApplyCursor(hidden); });
 }
 
-TColor X11Platform::ColorToRGB(TColor color) const { return WindowsDefaultColorToRGB(color); }
-
-void X11Platform::ShowErrorBox(const std::string& caption, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+void X11Platform::ShowBox(const std::string& caption, const std::string& text) {
     fl_message_title(caption.c_str());
     fl_alert("%s", text.c_str());
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "forms/form.h"
-#include "forms/key_symbols.h"
+#include "forms/desktop/key_symbols.h"
 #include "forms/x11/x11_memo.h"
 #include "forms/x11/x11_platform.h"
 
@@ -28,7 +28,7 @@ std::uint32_t ButtonMessage(int button, bool down) {
 }
 
 void CloseRequested(Fl_Widget*, void* data) {
-    static_cast<X11Window*>(data)->Post(wm::Close, 0, 0);
+    static_cast<X11Window*>(data)->PostInput(wm::Close, 0, 0);
 }
 
 }  // namespace
@@ -51,17 +51,17 @@ int FormWindow::handle(int event) {
             ReportMotion();
             // A press on the memo belongs to the memo, as a click on a child window would.
             if (owner_.Form().MemoAt(TPoint{Fl::event_x(), Fl::event_y()})) return Fl_Window::handle(event);
-            owner_.Post(ButtonMessage(Fl::event_button(), true), 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
+            owner_.PostInput(ButtonMessage(Fl::event_button(), true), 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
             return 1;
         case FL_RELEASE:
             ReportMotion();
-            owner_.Post(ButtonMessage(Fl::event_button(), false), 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
+            owner_.PostInput(ButtonMessage(Fl::event_button(), false), 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
             return 1;
         case FL_KEYBOARD:
         case FL_SHORTCUT:
         case FL_KEYUP: {
             const KeyMessage key = TranslateKey(static_cast<std::uint32_t>(Fl::event_key()), event != FL_KEYUP, Fl::event_state(FL_ALT) != 0);
-            owner_.Post(key.message, key.virtual_key, 1);
+            owner_.PostInput(key.message, key.virtual_key, 1);
             return 1;
         }
         default: return Fl_Window::handle(event);
@@ -76,7 +76,7 @@ void FormWindow::ReportMotion() {
     // motion. Late, it would reach a window the click has just opened (the dialog's Test shows
     // the saver) in the coordinates of the window it was meant for.
     if (owner_.Platform().PointerMovedTo(TPoint{Fl::event_x_root(), Fl::event_y_root()})) {
-        owner_.Post(wm::MouseMove, 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
+        owner_.PostInput(wm::MouseMove, 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
     }
 }
 
@@ -86,40 +86,22 @@ void FormWindow::draw() {
     draw_children();
 }
 
-namespace {
-// Our own windows are numbered above every X resource id (29 bits), so a handle never names
-// a foreign window by accident.
-WindowHandle next_handle = 0x40000000u;
-}  // namespace
-
 X11Window::X11Window(X11Platform& platform, TForm& form)
-    : platform_(platform),
-      form_(form),
-      handle_(next_handle++),
-      widget_(*this, 1, 1),
-      device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()) {
+    : QueuedWindow(platform, form), platform_(platform), widget_(*this, 1, 1), device_(WindowDevice(platform)) {
     widget_.callback(CloseRequested, this);
     device_.SetMaskFactory([this](std::int32_t width, std::int32_t height) { return CreateBitmap(width, height); });
-    platform_.RegisterWindow(handle_, form_, this);
 }
 
 X11Window::~X11Window() {
-    platform_.UnregisterWindow(handle_);
     Ungrab();
     DropSurface();
     // The memo's widget is owned by its NativeMemo; take it out before the window goes.
     while (widget_.children() > 0) widget_.remove(widget_.child(0));
 }
 
-void X11Window::Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
-    TMsg msg;
-    msg.hwnd = handle_;
-    msg.message = message;
-    msg.wParam = wparam;
-    msg.lParam = lparam;
+void X11Window::PostInput(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
     const TPoint origin = platform_.Origin();
-    msg.pt = TPoint{Fl::event_x_root() - origin.x, Fl::event_y_root() - origin.y};
-    platform_.Post(msg);
+    Post(message, wparam, lparam, TPoint{Fl::event_x_root() - origin.x, Fl::event_y_root() - origin.y});
 }
 
 Window X11Window::XWindow() { return widget_.shown() ? fl_xid(&widget_) : 0; }
@@ -168,7 +150,7 @@ cairo_surface_t* X11Window::CreateBitmap(std::int32_t width, std::int32_t height
 
 void X11Window::Paint() {
     UpdateSurface();
-    form_.PaintWindow(device_);
+    Form().PaintWindow(device_);
     Flush();
 }
 
@@ -177,11 +159,11 @@ void X11Window::Flush() {
 }
 
 void X11Window::Show(TWindowState state) {
-    const bool borderless = form_.BorderStyle == TBorderStyle::bsNone;
+    const bool borderless = Form().BorderStyle == TBorderStyle::bsNone;
     const bool covers_screen = state == TWindowState::wsMaximized && borderless;
     // The saver, or a cover over another monitor: above everything, and no window manager
     // may move, decorate or stack it.
-    if (covers_screen || (borderless && form_.FormStyle == TFormStyle::fsStayOnTop)) {
+    if (covers_screen || (borderless && Form().FormStyle == TFormStyle::fsStayOnTop)) {
         widget_.border(0);
         widget_.set_override();
     }
@@ -197,7 +179,7 @@ void X11Window::Show(TWindowState state) {
     // Keys go to FLTK's focus widget: the window itself, unless the form's active control
     // (the dialog's memo) takes the focus as the form activates.
     Fl::focus(&widget_);
-    form_.Activated();
+    Form().Activated();
 }
 
 void X11Window::Hide() {
@@ -277,9 +259,5 @@ CanvasDevice& X11Window::Device() {
     UpdateSurface();
     return device_;
 }
-
-void X11Window::SetTimer(std::uint32_t id, std::uint32_t interval_ms) { platform_.StartTimer(handle_, id, interval_ms); }
-
-void X11Window::KillTimer(std::uint32_t id) { platform_.StopTimer(handle_, id); }
 
 }  // namespace morl

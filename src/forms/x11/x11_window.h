@@ -8,7 +8,7 @@
 #include <string>
 
 #include "forms/cairo/cairo_device.h"
-#include "forms/platform.h"
+#include "forms/desktop/queued_window.h"
 
 namespace morl {
 
@@ -34,22 +34,21 @@ private:
 // borderless maximised form (the saver) covers the primary monitor as an override-redirect
 // window with the keyboard and the pointer grabbed; a borderless top-most form (a cover) is
 // override-redirect at its bounds. Positions are the framework's: from the primary's corner.
-class X11Window : public NativeWindow {
+class X11Window : public QueuedWindow {
 public:
     X11Window(X11Platform& platform, TForm& form);
     ~X11Window() override;
 
-    TForm& Form() const { return form_; }
     FormWindow& Widget() { return widget_; }
     X11Platform& Platform() const { return platform_; }
     // What the window shows: the form's background, its paint handler and its labels.
     void Paint();
-    void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+    // Posts input that FLTK is handling, at the pointer's place on the screen.
+    void PostInput(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
     void ApplyCursor(bool hidden);
     bool Grabbed() const { return grabbed_; }
     Window XWindow();
 
-    WindowHandle Handle() const override { return handle_; }
     void Show(TWindowState state) override;
     void Hide() override;
     void SetCaption(const std::string& caption) override;
@@ -60,9 +59,7 @@ public:
     void InvalidateRect(const TRect& rect) override;
     std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
     CanvasDevice& Device() override;
-    void SetTimer(std::uint32_t id, std::uint32_t interval_ms) override;
-    void KillTimer(std::uint32_t id) override;
-    void Flush();
+    void Flush() override;
 
 private:
     // The surface exists once the X window does; it follows the window's size.
@@ -74,8 +71,6 @@ private:
     void Ungrab();
 
     X11Platform& platform_;
-    TForm& form_;
-    WindowHandle handle_;
     FormWindow widget_;
     CairoDevice device_;
     cairo_surface_t* surface_ = nullptr;

@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morl {
+
+// The modes and options of the Linux program's command line, as one table that both the
+// parser and the usage (--help) read, so that neither knows of an option the other lacks.
+enum class LinuxOptionId {
+    WindowsMode,        // /s, /c, /p ID: read by the Windows-style rules, not by spelling
+    Root,               // -root
+    Window,             // -window
+    WindowId,           // -window-id ID
+    Sound,              // --sound
+    NoSound,            // --no-sound
+    IgnoredHackOption,  // -fps, -no-fps
+    Output,             // --output NAME
+    Background,         // --background
+    Help,               // -h, --help
+    Version,            // --version
+};
+
+enum class UsageSection { WindowsModes, HackModes, Options };
+
+struct LinuxOption {
+    LinuxOptionId id;
+    UsageSection section;
+    // Every spelling the parser takes for the option, exactly; none for a Windows-style mode.
+    std::vector<std::string_view> spellings;
+    // The option also takes its value after '=' in one argument (--output=NAME).
+    bool value_after_equals;
+    // How the usage names it, and what it does (a line break goes on below, indented).
+    std::string_view usage;
+    std::string_view help;
+};
+
+// Every mode and option, in the order the usage lists them.
+const std::vector<LinuxOption>& LinuxOptions();
+
+// The option an argument spells (an option that takes its value after '=' also matches
+// "--name=..."); nullptr for anything else.
+const LinuxOption* FindLinuxOption(std::string_view argument);
+
+// The usage text for --help, every row of the table in its section.
+std::string LinuxUsage();
+
+}  // namespace morl
