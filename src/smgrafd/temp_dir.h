@@ -18,7 +18,8 @@ std::string GetTempDir();
 // owned by the user that no one else may enter (otherwise EACCES).
 std::FILE* CreateTempFile(const std::string& path);
 
-// Opens a file in that directory, as std::fopen does, by its UTF-8 path.
+// Opens a file in that directory, as std::fopen does, by its UTF-8 path. Elsewhere than on
+// Windows only a file of a directory private to the user is opened (otherwise EACCES).
 std::FILE* OpenTempFile(const std::string& path, const char* mode);
 
 enum class DeleteResult {
@@ -27,7 +28,8 @@ enum class DeleteResult {
     Failed,
 };
 
-// Deletes a file, telling a file that is only held open apart from other failures.
+// Deletes a file, telling a file that is only held open apart from other failures. Elsewhere
+// than on Windows only a file of a directory private to the user is deleted.
 DeleteResult DeleteTempFile(const std::string& path);
 
 }  // namespace morl

@@ -58,9 +58,18 @@ std::FILE* CreateTempFile(const std::string& path) {
     return file;
 }
 
-std::FILE* OpenTempFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+std::FILE* OpenTempFile(const std::string& path, const char* mode) {
+    // Only a file of the user's private folder: a bare name would be one in whatever folder
+    // the program was started from.
+    if (!IsPrivateFolder(ParentDirectory(path))) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), mode);
+}
 
 DeleteResult DeleteTempFile(const std::string& path) {
+    if (!IsPrivateFolder(ParentDirectory(path))) return DeleteResult::Failed;
     // Open files can be deleted here: nothing ever holds one against it.
     return std::remove(path.c_str()) == 0 ? DeleteResult::Deleted : DeleteResult::Failed;
 }

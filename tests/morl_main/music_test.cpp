@@ -170,19 +170,28 @@ TEST_F(Music, ALongRunKeepsOnlyTheLatestCommandsOfTheScriptedDevice) {
     EXPECT_EQ(platform->mci.log.back(), "status mode");
 }
 
-TEST_F(Music, AFileThatCannotBeCreatedSilencesTheRunAndLeavesTheSettingAlone) {
+TEST_F(Music, WithoutAPrivateFolderTheRunIsSilentAndTouchesNothingInTheCurrentFolder) {
     Start("on");
-    // Neither the runtime folder nor a private one in the temporary folder can be had.
+    // Neither the runtime folder, nor a private one in the temporary folder, nor the cache
+    // folder can be had.
     std::ofstream(root / "a-file") << "not a folder";
     temp_env.emplace("XDG_RUNTIME_DIR", (root / "no-such-folder").string());
     const testing::ScopedEnv no_tmpdir("TMPDIR", (root / "a-file").string());
+    const testing::ScopedEnv no_cache("XDG_CACHE_HOME", (root / "a-file" / "cache").string());
+    // A file of the user's where the program was started, named as the music file is.
+    const fs::path users_own = fs::current_path() / "tmp.mid";
+    std::ofstream(users_own) << "the user's own";
     Show();
     Tick();
+    Form1->Hide();
+    Show();
     EXPECT_FALSE(SoundOn);
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_TRUE(platform->error_boxes.empty());
     EXPECT_TRUE(Form1->Timer1->Enabled());
     EXPECT_EQ(ReadSettings(), "[morl]\nsound=on\n");
+    std::ifstream kept(users_own);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own");
 }
 
 TEST_F(Music, ALinkPlantedInPlaceOfTheFileIsNeverFollowed) {

@@ -31,15 +31,19 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root);
         shared.emplace("TMPDIR", root.string());
+        cache.emplace("XDG_CACHE_HOME", (root / "cache").string());
     }
     void TearDown() override {
         shared.reset();
+        cache.reset();
         fs::remove_all(root);
     }
     fs::path OwnFallback() const { return root / ("morl-" + std::to_string(geteuid())); }
+    fs::path CacheFallback() const { return root / "cache" / "morl"; }
 
     fs::path root;
     std::optional<testing::ScopedEnv> shared;
+    std::optional<testing::ScopedEnv> cache;
 };
 
 // A process that holds a lock on the path until it is killed, as another user's would.
@@ -106,7 +110,7 @@ TEST_F(PrivateFolderTest, APlantedLinkOrALockInTheSharedFolderNeitherRedirectsNo
     fs::remove(old_marker);
 }
 
-TEST_F(PrivateFolderTest, AFallbackFolderThatOthersMayEnterOrOwnIsRefusedWithOneLine) {
+TEST_F(PrivateFolderTest, AFallbackFolderThatOthersMayEnterOrOwnIsRefusedWithOneLineAndTheCacheServes) {
     const testing::ScopedEnv no_runtime("XDG_RUNTIME_DIR");
     fs::create_directories(OwnFallback());
     fs::permissions(OwnFallback(), fs::perms::all, fs::perm_options::replace);  // as a squatter leaves it
@@ -114,22 +118,51 @@ TEST_F(PrivateFolderTest, AFallbackFolderThatOthersMayEnterOrOwnIsRefusedWithOne
     ASSERT_TRUE(squatter.Held());
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(PrivateFolder(), "");
+    EXPECT_EQ(PrivateFolder(), CacheFallback().string() + "/");
     FileLock turn;
-    // Refused at once: never waiting on a lock that someone else holds.
-    EXPECT_EQ(turn.Take(PrivateLockPath("tmp.mid.lock"), std::chrono::seconds(5)), FileLock::Result::Unavailable);
+    // Never waiting on a lock that someone else holds: the turns are taken in the cache folder.
+    EXPECT_EQ(turn.Take(PrivateLockPath("tmp.mid.lock"), std::chrono::seconds(5)), FileLock::Result::Taken);
     MusicLock music;
-    EXPECT_FALSE(music.TryTake(MusicLockPath()));
+    EXPECT_TRUE(music.TryTake(MusicLockPath()));
+    SaverSemaphore first;
+    SaverSemaphore second;
+    EXPECT_FALSE(first.AnotherInstanceRuns());
+    EXPECT_TRUE(second.AnotherInstanceRuns()) << "the single-instance rule no longer holds";
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "morl: not using the folder " + OwnFallback().string() + ": other users may enter it\n");
+    struct stat status {};
+    ASSERT_EQ(lstat(CacheFallback().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
 
     if (geteuid() == 0) {
         fs::permissions(OwnFallback(), fs::perms::owner_all, fs::perm_options::replace);
         ASSERT_EQ(chown(OwnFallback().c_str(), 65534, 65534), 0);
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(PrivateFolder(), "");
+        EXPECT_EQ(PrivateFolder(), CacheFallback().string() + "/");
         EXPECT_NE(::testing::internal::GetCapturedStderr().find("belongs to another user"), std::string::npos);
     }
+}
+
+TEST_F(PrivateFolderTest, NoUsableFolderAtAllGivesNoneAndNamesEachRefusal) {
+    const testing::ScopedEnv no_runtime("XDG_RUNTIME_DIR");
+    std::ofstream(root / "a-file") << "not a folder";
+    const testing::ScopedEnv no_shared("TMPDIR", (root / "a-file").string());
+    const testing::ScopedEnv no_cache("XDG_CACHE_HOME", (root / "a-file" / "cache").string());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PrivateFolder(), "");
+    EXPECT_EQ(PrivateLockPath("morl.lock"), "");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find((root / "a-file").string() + "/morl-"), std::string::npos) << said;
+    EXPECT_NE(said.find((root / "a-file" / "cache" / "morl").string()), std::string::npos) << said;
+}
+
+TEST_F(PrivateFolderTest, AFolderMadeUnderAUmaskThatTakesEverythingIsStillUsable) {
+    const testing::ScopedEnv no_runtime("XDG_RUNTIME_DIR");
+    const mode_t old_mask = umask(0777);
+    const std::string folder = PrivateFolder();
+    umask(old_mask);
+    EXPECT_EQ(folder, OwnFallback().string() + "/");
+    EXPECT_EQ(fs::status(OwnFallback()).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(PrivateFolderTest, AnUnusableRuntimeFolderGivesWayToThePrivateFallback) {
@@ -143,12 +176,14 @@ TEST_F(PrivateFolderTest, AnUnusableRuntimeFolderGivesWayToThePrivateFallback) {
     fs::create_directories(read_only);
     fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
 
+    fs::create_directory_symlink(file, root / "link-to-a-file");
     const struct {
         fs::path runtime;
         const char* why;
     } cases[] = {
         {missing, "it does not exist"},
         {file, "it is not a folder"},
+        {root / "link-to-a-file", "it is not a folder"},
         {open_to_all, "other users may enter it"},
         {read_only, "it is not writable"},
     };
@@ -167,6 +202,15 @@ TEST_F(PrivateFolderTest, AnUnusableRuntimeFolderGivesWayToThePrivateFallback) {
         EXPECT_EQ(said, "morl: not using the folder " + c.runtime.string() + ": " + c.why + "\n");
     }
     fs::permissions(read_only, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+TEST_F(PrivateFolderTest, ARuntimeFolderGivenAsALinkIsUsedThroughWhereItLeads) {
+    const fs::path target = root / "runtime";
+    fs::create_directories(target);
+    fs::permissions(target, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directory_symlink(target, root / "runtime-link");
+    const testing::ScopedEnv runtime("XDG_RUNTIME_DIR", (root / "runtime-link").string());
+    EXPECT_EQ(PrivateFolder(), fs::canonical(target).string() + "/");
 }
 
 TEST_F(PrivateFolderTest, ALockFileThatIsNotARegularFileIsRefusedWithoutBlocking) {
