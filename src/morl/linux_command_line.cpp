@@ -107,7 +107,7 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
                                                ReadCommandLine(line.arguments).RunMode == rmPreview);
     if (preview) line.sound = false;
     // A background is silent unless asked for sound.
-    if (line.background && !line.sound) {
+    if (line.background && line.sound != true) {
         line.sound = false;
         line.plays_music = false;
     }

@@ -153,6 +153,7 @@ TEST(LinuxCommandLine, MusicOnlyInTheSaverItselfAndPreviewsAlwaysSilent) {
         // A background plays only when asked to.
         {{"morl", "--background"}, false, false},
         {{"morl", "--background", "--sound"}, true, true},
+        {{"morl", "--no-sound", "--background", "x"}, false, false},
     };
     for (const auto& c : cases) {
         const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, "0x600005");
