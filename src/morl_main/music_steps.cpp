@@ -31,7 +31,12 @@ void TForm1::WriteMusicFile() {
     }
     const bool written = std::fwrite(MidiData.data(), 1, MidiData.size(), file) == MidiData.size();
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) throw EInOutError("I/O error writing " + path);
+    if (!written || !closed) {
+        // A full disk or a file-size limit: a piece cut short is no music. The run goes on
+        // silent, and the part that was written goes.
+        DeleteTempFile(path);
+        SoundOn = false;
+    }
 }
 
 void TForm1::OpenMusic() {

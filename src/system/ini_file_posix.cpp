@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "system/ini_file.h"
 #include "system/profile_text.h"
@@ -46,15 +48,58 @@ FileKind KindOf(const fs::path& path) {
     return writable ? FileKind::Regular : FileKind::ReadOnly;
 }
 
-// Reads a regular file whole. The file is opened without waiting (a FIFO would otherwise hold
-// the open until a writer comes) and checked to be a regular file before anything is read.
-bool ReadWhole(const fs::path& path, std::string& text) {
+// How much of a profile file is read: the settings are a few lines, and a file grown huge (or
+// a sparse one) must cost neither the memory nor the time to read it all. What lies past is
+// kept as it is.
+constexpr std::size_t MaxReadBytes = 4 * 1024 * 1024;
+
+// The head of a profile file: at most MaxReadBytes, cut back to the end of its last whole line
+// when the file goes on (there more is true). The file is opened without waiting (a FIFO would
+// otherwise hold the open until a writer comes) and checked to be a regular file before
+// anything is read.
+bool ReadHead(const fs::path& path, std::string& text, bool& more) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat status {};
     bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     text.clear();
+    more = false;
     char buffer[8192];
+    while (ok && text.size() < MaxReadBytes) {
+        const ssize_t count = read(fd, buffer, std::min(sizeof buffer, MaxReadBytes - text.size()));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            ok = count == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    if (ok && text.size() == MaxReadBytes) {
+        char next = 0;
+        ssize_t count = 0;
+        while ((count = read(fd, &next, 1)) < 0 && errno == EINTR) {
+        }
+        more = count > 0;
+        std::size_t cut = text.find_last_of("\r\n");
+        // A CR LF split between the head and the rest goes whole to the rest, with its line.
+        if (more && cut == text.size() - 1 && text[cut] == '\r' && next == '\n') {
+            cut = cut == 0 ? std::string::npos : text.find_last_of("\r\n", cut - 1);
+        }
+        if (more && cut != std::string::npos) text.resize(cut + 1);
+    }
+    close(fd);
+    return ok;
+}
+
+// Copies the file from the offset on to the end into fd.
+bool CopyRest(const fs::path& path, std::size_t offset, int out) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
     while (ok) {
         const ssize_t count = read(fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
@@ -62,7 +107,12 @@ bool ReadWhole(const fs::path& path, std::string& text) {
             ok = count == 0;
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(count));
+        for (ssize_t written = 0; ok && written < count;) {
+            const ssize_t step = write(out, buffer + written, static_cast<std::size_t>(count - written));
+            if (step < 0 && errno == EINTR) continue;
+            ok = step > 0;
+            if (ok) written += step;
+        }
     }
     close(fd);
     return ok;
@@ -89,10 +139,11 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// Writes the text beside the file and renames it over the file: the file is either the old
-// one or the new one, never half written, whatever happens meanwhile. An existing file keeps
-// its permissions; a new one gets those the umask allows.
-bool ReplaceWhole(const fs::path& link, const std::string& text) {
+// Writes the text, then what the old file holds from rest_from on (when it is set), beside the
+// file and renames it over the file: the file is either the old one or the new one, never half
+// written, whatever happens meanwhile (a full disk, a file-size limit: the write fails and the
+// new file goes). An existing file keeps its permissions; a new one gets those the umask allows.
+bool ReplaceWhole(const fs::path& link, const std::string& text, std::optional<std::size_t> rest_from) {
     const fs::path path = WriteTarget(link);
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
@@ -107,6 +158,7 @@ bool ReplaceWhole(const fs::path& link, const std::string& text) {
         ok = count > 0;
         if (ok) written += static_cast<std::size_t>(count);
     }
+    if (ok && rest_from) ok = CopyRest(path, *rest_from, fd);
     struct stat existing {};
     const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
     ok = ok && fchmod(fd, mode) == 0;
@@ -122,16 +174,22 @@ bool ReplaceWhole(const fs::path& link, const std::string& text) {
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& default_value) const {
     std::string text;
-    if (!ReadWhole(ResolvePath(file_name_), text)) return default_value;
+    bool more = false;
+    if (!ReadHead(ResolvePath(file_name_), text, more)) return default_value;
     return FindProfileValue(text, section, key).value_or(default_value);
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     const fs::path path = ResolvePath(file_name_);
     std::string text;
+    bool more = false;
     const FileKind kind = KindOf(path);
-    const bool readable = kind == FileKind::Missing || (kind == FileKind::Regular && ReadWhole(path, text));
-    if (!readable || !ReplaceWhole(path, SetProfileValue(text, section, key, value))) {
+    const bool readable = kind == FileKind::Missing || (kind == FileKind::Regular && ReadHead(path, text, more));
+    // In a file longer than what is read, a new section goes before the others, where the
+    // next read finds it; the rest of the file follows as it was.
+    const std::string head = SetProfileValue(text, section, key, value,
+                                             more ? NewSectionPlace::BeforeFirstSection : NewSectionPlace::AtEnd);
+    if (!readable || !ReplaceWhole(path, head, more ? std::optional<std::size_t>(text.size()) : std::nullopt)) {
         throw EIniFileException("Unable to write to " + file_name_);
     }
 }

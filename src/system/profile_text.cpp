@@ -115,11 +115,20 @@ std::optional<std::string> FindProfileValue(const std::string& text, const std::
 }
 
 std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
-                            const std::string& value) {
+                            const std::string& value, NewSectionPlace place) {
     const auto lines = SplitLines(text);
     const std::string line_end = LineEndOf(text);
     const auto span = FindSection(lines, text, section);
 
+    if (!span && place == NewSectionPlace::BeforeFirstSection) {
+        const std::string added = "[" + section + "]" + line_end + key + "=" + value + line_end;
+        for (const Line& line : lines) {
+            if (SectionName(text.substr(line.start, line.end - line.start))) {
+                return text.substr(0, line.start) + added + text.substr(line.start);
+            }
+        }
+        return added + text;
+    }
     if (!span) {
         std::string result = text;
         if (!result.empty() && result.back() != '\n' && result.back() != '\r') result += line_end;

@@ -14,10 +14,14 @@ namespace morl {
 std::optional<std::string> FindProfileValue(const std::string& text, const std::string& section,
                                              const std::string& key);
 
+// Where a section that the text lacks is added: at the end, or before the first section (at
+// the start when there is none), for a text that is only the head of a longer file.
+enum class NewSectionPlace { AtEnd, BeforeFirstSection };
+
 // The text with the key set to the value: the key's line rewritten where it exists, else
-// the key added at the end of its section, else the section added at the end. Every other
+// the key added at the end of its section, else the section added where asked. Every other
 // line, comment and line end stays exactly as it was.
 std::string SetProfileValue(const std::string& text, const std::string& section, const std::string& key,
-                            const std::string& value);
+                            const std::string& value, NewSectionPlace place = NewSectionPlace::AtEnd);
 
 }  // namespace morl

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -192,6 +194,27 @@ TEST_F(Music, WithoutAPrivateFolderTheRunIsSilentAndTouchesNothingInTheCurrentFo
     EXPECT_EQ(ReadSettings(), "[morl]\nsound=on\n");
     std::ifstream kept(users_own);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own");
+}
+
+TEST_F(Music, AFileSizeLimitThatCutsThePieceShortSilencesTheRunAndTakesThePartAway) {
+    Start("on");
+    // As under "ulimit -f": a write past the limit fails (the program ignores SIGXFSZ).
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Show();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    Tick();
+    EXPECT_FALSE(SoundOn);
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_TRUE(platform->error_boxes.empty());
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+    EXPECT_FALSE(fs::exists(MusicFile()));
+    EXPECT_EQ(ReadSettings(), "[morl]\nsound=on\n");
 }
 
 TEST_F(Music, ALinkPlantedInPlaceOfTheFileIsNeverFollowed) {

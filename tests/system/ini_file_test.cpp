@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,6 +56,75 @@ TEST_F(IniFile, WhatIsNoRegularFileReadsAsMissingAndCannotBeWritten) {
         }
         EXPECT_TRUE(c.still_there(path)) << c.name << " was replaced";
     }
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST_F(IniFile, OnlyTheHeadOfAHugeFileIsReadAndASaveKeepsTheRestAsItWas) {
+    // 5 MB of another program's section, past what is read.
+    std::string filler;
+    for (int line = 0; filler.size() < 5 * 1024 * 1024; ++line) filler += "key" + std::to_string(line) + "=value\r\n";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"the key in the head", "[morl]\r\nsound=off\r\n[other]\r\n" + filler + "[last]\r\nsound=kept\r\n",
+         "[morl]\r\nsound=on\r\n[other]\r\n" + filler + "[last]\r\nsound=kept\r\n"},
+        // Where the next read finds it: before the first section.
+        {"no section in the head", "; a comment\r\n[other]\r\n" + filler + "[morl]\r\nsound=off\r\n",
+         "; a comment\r\n[morl]\r\nsound=on\r\n[other]\r\n" + filler + "[morl]\r\nsound=off\r\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = folder / "control.ini";
+        std::ofstream(path, std::ios::binary) << c.before;
+        TIniFile ini(path.string());
+        ini.WriteString("morl", "sound", "on");
+        EXPECT_TRUE(ReadAll(path) == c.after) << c.name;
+        EXPECT_EQ(ini.ReadString("morl", "sound", "?"), "on") << c.name;
+    }
+}
+
+TEST_F(IniFile, AValueBeyondTheHeadOfAHugeSparseFileIsNotReached) {
+    // A gigabyte that costs no disk: read whole it took seconds and gigabytes of memory.
+    const fs::path path = folder / "control.ini";
+    const std::string tail = "\n[morl]\nsound=off\n";
+    {
+        std::ofstream(path, std::ios::binary) << "";
+    }
+    fs::resize_file(path, 1024ull * 1024 * 1024);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(-static_cast<std::streamoff>(tail.size()), std::ios::end);
+    file << tail;
+    file.close();
+    EXPECT_EQ(TIniFile(path.string()).ReadString("morl", "sound", "default"), "default");
+}
+
+TEST_F(IniFile, ASaveThatPassesTheFileSizeLimitFailsAndLeavesNoTemporaryFile) {
+    const fs::path path = folder / "control.ini";
+    const std::string before = "[other]\n" + std::string(64 * 1024, 'x') + "\n";
+    std::ofstream(path, std::ios::binary) << before;
+    // As under "ulimit -f", in a program that ignores SIGXFSZ as ours do.
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool refused = false;
+    try {
+        TIniFile(path.string()).WriteString("morl", "sound", "on");
+    } catch (const EIniFileException&) {
+        refused = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(ReadAll(path) == before);
+    for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path(), path) << "left behind";
 }
 
 TEST_F(IniFile, AReadOnlyFileIsReadButNeverWritten) {

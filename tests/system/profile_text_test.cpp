@@ -56,5 +56,22 @@ TEST(ProfileText, SettingAValueTouchesOnlyItsLine) {
     for (const auto& c : cases) EXPECT_EQ(SetProfileValue(c.before, "morl", "sound", "on"), c.after) << c.name;
 }
 
+TEST(ProfileText, ANewSectionForTheHeadOfALongerFileGoesBeforeTheFirstSection) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"; note\n[a]\nx=1\n", "; note\n[morl]\nsound=on\n[a]\nx=1\n"},
+        {"x=1\ny=2\n", "[morl]\nsound=on\nx=1\ny=2\n"},
+        {"", "[morl]\nsound=on\n"},
+        // A section that is there takes the key as always.
+        {"[a]\n[MORL]\nsound=off\n", "[a]\n[MORL]\nsound=on\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetProfileValue(c.text, "morl", "sound", "on", NewSectionPlace::BeforeFirstSection), c.expected)
+            << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace morl

@@ -2,6 +2,7 @@
 // desktop backend chosen for this run, the X11 screen-saver hack modes beside it, a lock file
 // as the single-instance marker, the music on FluidSynth once per session, and the runtime's
 // report of an error that nothing handled.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -116,6 +117,9 @@ int ReportUnhandledError(const std::exception& error, Platform* window_system) {
 }  // namespace morl
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write that passes it fail, which every write here handles,
+    // instead of killing the program (the default for SIGXFSZ) with a file half written.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Help, version and a refused line answer on the terminal; the rest runs a mode.
     const morl::LinuxCommandLine line =
         morl::ReadLinuxCommandLine(std::vector<std::string>(argv, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
