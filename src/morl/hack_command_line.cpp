@@ -11,6 +11,15 @@ bool IsOption(const std::string& argument, const std::string& name) {
 
 }  // namespace
 
+std::string QuotedArgument(const std::string& text) {
+    constexpr std::size_t Shown = 64;
+    if (text.size() <= Shown) return "'" + text + "'";
+    std::size_t cut = Shown;
+    // Not inside a UTF-8 sequence: back to the start of the character there.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return "'" + text.substr(0, cut) + "...' (" + std::to_string(text.size()) + " bytes, cut)";
+}
+
 bool ParseWindowId(const std::string& text, std::uint32_t& id) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string digits = hex ? text.substr(2) : text;
@@ -52,11 +61,11 @@ HackCommand ReadHackCommand(const std::vector<std::string>& arguments, const cha
         command.preview = true;
         if (!ParseWindowId(window_id_value, command.window)) {
             command.error = window_id_value.empty() ? "--window-id needs a window id"
-                                                    : "'" + window_id_value + "' is not a window id";
+                                                    : QuotedArgument(window_id_value) + " is not a window id";
         }
     } else if (command.mode == HackMode::Root && xscreensaver_window &&
                !ParseWindowId(xscreensaver_window, command.window)) {
-        command.error = std::string("XSCREENSAVER_WINDOW is not a window id: '") + xscreensaver_window + "'";
+        command.error = "XSCREENSAVER_WINDOW is not a window id: " + QuotedArgument(xscreensaver_window);
     }
     return command;
 }

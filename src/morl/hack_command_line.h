@@ -5,6 +5,11 @@
 
 namespace morl {
 
+// An argument as a one-line error quotes it: in single quotes, and cut after its first 64
+// bytes (at a character's boundary) with the whole length said, so that a huge argument does
+// not flood the terminal.
+std::string QuotedArgument(const std::string& text);
+
 // The X11 screen-saver conventions the Linux program follows besides the Windows-style
 // command line: -root (the daemon's window or the root window), -window-id (a settings
 // program's preview) and -window (an ordinary window to try the saver in).

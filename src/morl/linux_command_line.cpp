@@ -8,7 +8,7 @@ namespace morl {
 
 namespace {
 
-const char* const UnknownPrefix = "unrecognised option '";
+const char* const UnknownPrefix = "unrecognised option ";
 
 // The dash forms of the Windows-style letters: -s, -c, -p or -a, in either case, alone or
 // followed by a colon and anything (as in -c:1234).
@@ -68,7 +68,7 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
             value_next = true;  // /p ID: the window may be written as any number
         } else if (argument.size() > 1 && argument[0] == '-' && !IsWindowsLetter(argument)) {
             line.start = LinuxStart::Refuse;
-            line.error = UnknownPrefix + argument + "'";
+            line.error = "unrecognised option " + QuotedArgument(argument);
             return line;
         }
     }
@@ -93,11 +93,12 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
         const CommandLine windows = ReadCommandLine(line.arguments);
         if (windows.RunMode == rmPreview) {
             std::int32_t window = 0;
-            if (!TryStrToInt(windows.Argument2, window)) {
+            // No X window has the id 0 or a negative one.
+            if (!TryStrToInt(windows.Argument2, window) || window <= 0) {
                 // The window as the user wrote it, not upper-cased.
                 line.start = LinuxStart::Refuse;
-                line.error = "'" + (line.arguments.size() > 2 ? line.arguments[2] : std::string()) +
-                             "' is not a window id";
+                line.error =
+                    QuotedArgument(line.arguments.size() > 2 ? line.arguments[2] : std::string()) + " is not a window id";
                 return line;
             }
         }

@@ -68,7 +68,7 @@ TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
     const struct {
         std::vector<std::string> arguments;
         const char* xscreensaver_window;
-        const char* err;
+        std::string err;
     } cases[] = {
         {{"morl", "--bogus"}, nullptr, "morl: unrecognised option '--bogus'\nTry 'morl --help' for more information.\n"},
         {{"morl", "/s", "-x"}, nullptr, "morl: unrecognised option '-x'\nTry 'morl --help' for more information.\n"},
@@ -79,6 +79,18 @@ TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
         {{"morl", "/p", "abc"}, nullptr, "morl: 'abc' is not a window id\n"},
         {{"morl", "-p", "12ab"}, nullptr, "morl: '12ab' is not a window id\n"},
         {{"morl", "/p"}, nullptr, "morl: '' is not a window id\n"},
+        {{"morl", "/p", "0"}, nullptr, "morl: '0' is not a window id\n"},
+        {{"morl", "/p", "-1"}, nullptr, "morl: '-1' is not a window id\n"},
+        // A huge argument is cut, not echoed whole.
+        {{"morl", "--" + std::string(100000, 'x')}, nullptr,
+         "morl: unrecognised option '--" + std::string(62, 'x') +
+             "...' (100002 bytes, cut)\nTry 'morl --help' for more information.\n"},
+        {{"morl", "/p", std::string(70, '7')}, nullptr,
+         "morl: '" + std::string(64, '7') + "...' (70 bytes, cut) is not a window id\n"},
+        // Never inside a character: "é" is two bytes, and the 64th would split one.
+        {{"morl", "-" + std::string(62, 'x') + "\xC3\xA9zz"}, nullptr,
+         "morl: unrecognised option '-" + std::string(62, 'x') +
+             "...' (67 bytes, cut)\nTry 'morl --help' for more information.\n"},
         {{"morl", "--window-id", "abc"}, nullptr, "morl: 'abc' is not a window id\n"},
         {{"morl", "--window-id"}, nullptr, "morl: --window-id needs a window id\n"},
         {{"morl", "-root"}, "junk", "morl: XSCREENSAVER_WINDOW is not a window id: 'junk'\n"},
@@ -110,8 +122,8 @@ TEST(LinuxCommandLine, WindowsStyleLettersAndHackOptionsRunAsBefore) {
         {{"morl", "x"}, {"morl", "x"}, HackMode::Off},
         {{"morl", "-"}, {"morl", "-"}, HackMode::Off},
         {{"morl", "Settings"}, {"morl", "Settings"}, HackMode::Off},
-        // The preview's window in any form the conversion takes, a negative number too.
-        {{"morl", "/p", "-5"}, {"morl", "/p", "-5"}, HackMode::Off},
+        // The preview's window in any form the conversion takes.
+        {{"morl", "/p", "+5"}, {"morl", "/p", "+5"}, HackMode::Off},
         {{"morl", "p", "$1F"}, {"morl", "p", "$1F"}, HackMode::Off},
         {{"morl", "--no-sound", "/s", "--sound"}, {"morl", "/s"}, HackMode::Off},
         {{"morl", "-fps", "--root"}, {"morl", "-fps", "--root"}, HackMode::Root},

@@ -9,7 +9,7 @@ namespace morl {
 
 std::string WhyNotDrawable(Display* display, Window id) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, id, &attributes)) return "";
+    if (!XGetWindowAttributes(display, id, &attributes)) return "there is no such window";
     if (attributes.c_class == InputOnly) return "it is an InputOnly window, which has nothing to draw on";
     const int visual_class = attributes.visual ? attributes.visual->c_class : -1;
     if (visual_class != TrueColor && visual_class != DirectColor) {

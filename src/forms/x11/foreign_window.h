@@ -48,9 +48,9 @@ private:
     cairo_surface_t* surface_ = nullptr;
 };
 
-// Why nothing can be drawn into the window: an InputOnly window has no pixels at all, and a
-// visual other than true or direct colour is not one cairo draws with. Empty when it can be
-// drawn into, and when the id names no window (whose end is noticed as usual).
+// Why nothing can be drawn into the window: the id names no window, an InputOnly window has no
+// pixels at all, and a visual other than true or direct colour is not one cairo draws with.
+// Empty when it can be drawn into.
 std::string WhyNotDrawable(Display* display, Window id);
 
 }  // namespace morl

@@ -32,8 +32,8 @@ int RunSaverInRootWindow(X11Platform& platform, Window target) {
     return 0;
 }
 
-// A window given to draw into that cannot be drawn into ends the run at once, with one line
-// that says why, instead of an X error at every frame.
+}  // namespace
+
 bool CanDrawInto(X11Platform& platform, Window window) {
     const std::string why = WhyNotDrawable(platform.XDisplay(), window);
     if (why.empty()) return true;
@@ -42,8 +42,6 @@ bool CanDrawInto(X11Platform& platform, Window window) {
     std::cerr << "morl: cannot draw into window " << id << ": " << why << '\n';
     return false;
 }
-
-}  // namespace
 
 int RunHackMode(const HackCommand& command, X11Platform& platform) {
     // The window belongs to the daemon or the user's desktop: the cursor stays as it is.

@@ -1,9 +1,16 @@
 #pragma once
+#include <X11/Xlib.h>
+
 #include "morl/hack_command_line.h"
 
 namespace morl {
 
 class X11Platform;
+
+// Whether the window can be drawn into; when it cannot (it does not exist, takes no drawing, or
+// has no true-colour visual), one line on standard error says why, so that the run can end at
+// once instead of meeting an X error at every frame.
+bool CanDrawInto(X11Platform& platform, Window window);
 
 // Runs one of the X11 screen-saver hack modes on the given platform; returns the exit code.
 // -root: the saver's picture in the daemon's window (or the root window), at that window's

@@ -26,6 +26,7 @@ public:
     }
     Platform& WindowSystem() override { return platform_; }
     int RunPreview(std::uint32_t window) override {
+        if (!CanDrawInto(platform_, window)) return 1;
         return RunX11Preview(platform_, window, PreviewResize::KeepSize);
     }
     int RunHackMode(const HackCommand& command) override { return morl::RunHackMode(command, platform_); }
