@@ -21,6 +21,8 @@ public:
     virtual int RunPreview(std::uint32_t window) = 0;
     // An X11 screen-saver hack mode (-root, --window-id, -window); returns the exit code.
     virtual int RunHackMode(const HackCommand& command) = 0;
+    // Whether the window system ended the run because it could not go on (it said why).
+    virtual bool EndedWithError() const = 0;
 };
 
 // How a run sets its desktop up: the output the saver goes on (--output; where the desktop can

@@ -21,6 +21,12 @@ void DesktopPlatform::RequestEnd() {
     PostQuit();
 }
 
+void DesktopPlatform::EndWithError(const std::string& why) {
+    if (!ended_with_error_) std::fprintf(stderr, "morl: %s\n", why.c_str());
+    ended_with_error_ = true;
+    RequestEnd();
+}
+
 void DesktopPlatform::Pause(std::uint32_t milliseconds) {
     const std::uint64_t deadline = NowMs() + milliseconds;
     while (!ending_ && NowMs() < deadline) {

@@ -24,6 +24,11 @@ public:
     // the run depends on went away.
     bool Ending() const { return ending_; }
     void RequestEnd();
+    // Ends every loop because the run cannot go on (no output to show on, no memory to draw
+    // in, the connection to the display server lost), with one line on standard error that
+    // says why; the program then exits with 1. Only the first reason is told.
+    void EndWithError(const std::string& why);
+    bool EndedWithError() const { return ended_with_error_; }
     // Handles the system's events for the given time, or until the platform is ending.
     void Pause(std::uint32_t milliseconds);
 
@@ -75,6 +80,7 @@ protected:
 
 private:
     bool ending_ = false;
+    bool ended_with_error_ = false;
     EndSignals end_signals_;
     MonitorLayout layout_{{TMonitor{TRect{0, 0, 1024, 768}, true}}, TPoint{0, 0}};
     bool arranged_ = false;

@@ -200,6 +200,10 @@ void WaylandPlatform::SearchSaverOutput() {
         saver_output_ = output->global;
     } else if (!outputs_.List().empty()) {
         saver_output_ = outputs_.List().front()->global;
+    } else {
+        // A surface on no output is closed at once: the saver would run unseen, holding its
+        // single instance against every later one.
+        EndWithError("the compositor has no output to show the saver on");
     }
 }
 
@@ -266,9 +270,15 @@ void WaylandPlatform::TellOutputChanges() {
     ArrangeOutputs();
 }
 
+void WaylandPlatform::ConnectionLost() {
+    const int error = wl_display_get_error(display_);
+    EndWithError(error ? std::string("lost the connection to the compositor: ") + std::strerror(error)
+                       : std::string("the compositor closed the connection"));
+}
+
 bool WaylandPlatform::Roundtrip() {
     if (wl_display_roundtrip(display_) < 0) {
-        RequestEnd();
+        ConnectionLost();
         return false;
     }
     return true;
@@ -278,7 +288,7 @@ void WaylandPlatform::Pump(int timeout_ms) {
     FlushWindows();
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0) {
-            RequestEnd();
+            ConnectionLost();
             return;
         }
     }
@@ -288,12 +298,12 @@ void WaylandPlatform::Pump(int timeout_ms) {
     pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {EndSignalsFd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout_ms);
     if (ready > 0 && (fds[0].revents & POLLIN)) {
-        if (wl_display_read_events(display_) < 0) RequestEnd();
+        if (wl_display_read_events(display_) < 0) ConnectionLost();
     } else {
         wl_display_cancel_read(display_);
     }
-    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) RequestEnd();
-    if (wl_display_dispatch_pending(display_) < 0) RequestEnd();
+    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) ConnectionLost();
+    if (wl_display_dispatch_pending(display_) < 0) ConnectionLost();
     TellOutputChanges();
     if (fds[1].revents & POLLIN) EndSignalArrived();
 }

@@ -83,6 +83,8 @@ private:
     static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     // Handles what the compositor sent, waiting up to the given time (negative: without end).
     void Pump(int timeout_ms);
+    // The connection failed: every loop ends, and the run with an error.
+    void ConnectionLost();
     void OutputsChanged();
     void TellOutputChanges();
     // The monitors as the outputs now are, around the saver's output, in its pixels.

@@ -1,6 +1,9 @@
 #include "forms/wayland/wayland_window.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "forms/form.h"
 #include "forms/memo.h"
@@ -122,7 +125,12 @@ void WaylandWindow::Configured(std::int32_t logical_width, std::int32_t logical_
     if (width == buffers_.Width() && height == buffers_.Height() && buffers_.Made()) return;
     device_.SetTarget(nullptr);
     drawing_ = shown_ = nullptr;
-    buffers_.Make(platform_.Shm(), width, height);
+    if (!buffers_.Make(platform_.Shm(), width, height)) {
+        // Nothing could ever be drawn, nor would a key be seen on a window never shown.
+        platform_.EndWithError("cannot make the drawing buffers of " + std::to_string(width) + "x" +
+                               std::to_string(height) + " pixels: " + std::strerror(errno));
+        return;
+    }
     width_ = width;
     height_ = height;
     stale_[0] = stale_[1] = TRect{};

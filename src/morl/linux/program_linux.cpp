@@ -89,6 +89,8 @@ public:
     }
     // The window system, when it came up: an error report goes there.
     Platform* StartedWindowSystem() { return session_ ? &session_->WindowSystem() : nullptr; }
+    // The exit code of a run that ended as its mode says, unless its desktop could not go on.
+    int ExitCode(int code) const { return session_ && session_->EndedWithError() ? 1 : code; }
 
 private:
     const DesktopBackend& backend_;
@@ -148,8 +150,8 @@ int main(int argc, char** argv) {
     morl::LinuxProgramSystem system(*choice.backend, morl::DesktopOptions{line.output, line.background},
                                     run.single_instance);
     try {
-        if (line.hack.mode != morl::HackMode::Off) return system.Session().RunHackMode(line.hack);
-        return morl::ProgramBlock(line.arguments, system);
+        if (line.hack.mode != morl::HackMode::Off) return system.ExitCode(system.Session().RunHackMode(line.hack));
+        return system.ExitCode(morl::ProgramBlock(line.arguments, system));
     } catch (const std::exception& error) {
         return morl::ReportUnhandledError(error, system.StartedWindowSystem());
     }

@@ -24,6 +24,7 @@ public:
         if (options.background) platform_.SetCursorHiding(false);
     }
     Platform& WindowSystem() override { return platform_; }
+    bool EndedWithError() const override { return platform_.EndedWithError(); }
     int RunPreview(std::uint32_t) override { return Refuse("the preview (/p)"); }
     int RunHackMode(const HackCommand& command) override {
         if (command.mode != HackMode::Window) return Refuse(command.mode == HackMode::Root ? "-root" : "--window-id");

@@ -25,6 +25,7 @@ public:
         platform_.media_factory = media;
     }
     Platform& WindowSystem() override { return platform_; }
+    bool EndedWithError() const override { return platform_.EndedWithError(); }
     int RunPreview(std::uint32_t window) override {
         if (!CanDrawInto(platform_, window)) return 1;
         return RunX11Preview(platform_, window, PreviewResize::KeepSize);
