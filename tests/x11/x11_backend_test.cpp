@@ -86,6 +86,26 @@ protected:
 
 constexpr std::uint32_t Rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
 
+TEST_F(X11Backend, AWindowThatNoWindowManagerHandlesStillCarriesTheProgramsClassAndName) {
+    const char* old_class = Fl_Window::default_xclass();
+    Fl_Window::default_xclass("morl");
+    form_->BorderStyle = TBorderStyle::bsNone;
+    form_->FormStyle = TFormStyle::fsStayOnTop;  // a cover: override-redirect at its bounds
+    ShowAndSettle();
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(platform_.XDisplay(), XWindowOf(*form_), &hint), 0) << "no WM_CLASS";
+    EXPECT_STREQ(hint.res_name, "morl");
+    EXPECT_STREQ(hint.res_class, "Morl");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(platform_.XDisplay(), XWindowOf(*form_), &name), 0) << "no WM_NAME";
+    EXPECT_STREQ(name, "Morl");
+    XFree(name);
+    form_->Hide();
+    Fl_Window::default_xclass(old_class);
+}
+
 TEST_F(X11Backend, ABitmapDrawnSixteenTimesLandsAtEachPlace) {
     ShowAndSettle();
     TBitmap tile;

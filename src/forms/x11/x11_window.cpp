@@ -2,7 +2,10 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/Xutil.h>
 #include <cairo-xlib.h>
+
+#include <cctype>
 
 #include <chrono>
 #include <thread>
@@ -173,6 +176,7 @@ void X11Window::Show(TWindowState state) {
         widget_.resize(origin.x, origin.y, platform_.ScreenWidth(), platform_.ScreenHeight());
     }
     widget_.show();
+    if (covers_screen || (borderless && Form().FormStyle == TFormStyle::fsStayOnTop)) NameOverrideWindow();
     UpdateSurface();
     ApplyCursor(platform_.CursorHidden());
     if (covers_screen) Grab();
@@ -180,6 +184,21 @@ void X11Window::Show(TWindowState state) {
     // (the dialog's memo) takes the focus as the form activates.
     Fl::focus(&widget_);
     Form().Activated();
+}
+
+void X11Window::NameOverrideWindow() {
+    // FLTK gives a window that no window manager handles neither a class nor a name; the tools
+    // that list windows, and the daemons that look for a saver's, read both.
+    const char* name = widget_.xclass() ? widget_.xclass() : Fl_Window::default_xclass();
+    if (!name || !*name) return;
+    std::string res_name = name;
+    std::string res_class = res_name;
+    res_class[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(res_class[0])));
+    XClassHint hint{res_name.data(), res_class.data()};
+    Display* display = platform_.XDisplay();
+    const Window xid = fl_xid(&widget_);
+    XSetClassHint(display, xid, &hint);
+    XStoreName(display, xid, caption_.empty() ? res_class.c_str() : caption_.c_str());
 }
 
 void X11Window::Hide() {

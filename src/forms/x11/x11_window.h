@@ -69,6 +69,8 @@ private:
     cairo_surface_t* CreateBitmap(std::int32_t width, std::int32_t height);
     void Grab();
     void Ungrab();
+    // Gives an override-redirect window the class and name that FLTK leaves out.
+    void NameOverrideWindow();
 
     X11Platform& platform_;
     FormWindow widget_;
