@@ -12,6 +12,7 @@
 #include "forms/form.h"
 #include "forms/desktop/key_symbols.h"
 #include "forms/desktop/monitor_layout.h"
+#include "forms/wayland/roundtrip.h"
 #include "forms/wayland/shm_buffers.h"
 #include "forms/wayland/wayland_window.h"
 #include "rtl/errors.h"
@@ -26,6 +27,10 @@ namespace {
 const xdg_wm_base_listener wm_base_listener = {
     [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };
+
+// How long a compositor may take to answer before the probe gives it up: a socket that accepts
+// and never answers (or speaks something else) must not hold the program.
+constexpr int ProbeAnswerMs = 3000;
 
 // While a frame waits to be shown, a window's timer still ticks now and then, so that what
 // the ticks keep going (the music's loop) goes on while the outputs are off.
@@ -53,8 +58,16 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
         [](void*, wl_registry*, std::uint32_t) {},
     };
     wl_registry_add_listener(registry, &listener, &layer_shell);
-    wl_display_roundtrip(display);
+    const RoundtripResult answer = RoundtripOrEnd(display, ProbeAnswerMs, -1);
     wl_registry_destroy(registry);
+    if (answer != RoundtripResult::Answered) {
+        wl_display_disconnect(display);
+        why_not = answer == RoundtripResult::TimedOut
+                      ? std::string("the compositor '") + name + "' did not answer within " +
+                            std::to_string(ProbeAnswerMs / 1000) + " s"
+                      : std::string("the connection to the compositor '") + name + "' failed";
+        return nullptr;
+    }
     if (!layer_shell) {
         wl_display_disconnect(display);
         why_not = std::string("the compositor '") + name + "' offers no layer-shell";
@@ -80,9 +93,15 @@ WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : laye
     static const wl_registry_listener listener = {Global, GlobalRemove};
     wl_registry_add_listener(registry_, &listener, this);
     // The globals, then what each output tells of itself.
-    wl_display_roundtrip(display_);
-    wl_display_roundtrip(display_);
-    wl_display_roundtrip(display_);
+    bool answered = true;
+    for (int round = 0; round < 3 && answered; ++round) {
+        answered = RoundtripOrEnd(display_, ProbeAnswerMs, -1) == RoundtripResult::Answered;
+    }
+    if (!answered) {
+        wl_display_disconnect(display_);
+        display_ = nullptr;
+        throw Exception("the Wayland compositor did not answer");
+    }
     if (!compositor_ || !shm_ || !layer_shell_) {
         wl_display_disconnect(display_);
         display_ = nullptr;
@@ -186,16 +205,18 @@ void WaylandPlatform::SearchSaverOutput() {
     zwlr_layer_surface_v1_set_size(layer, 1, 1);
     zwlr_layer_surface_v1_set_anchor(layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
     wl_surface_commit(surface);
-    for (int round = 0; round < 20 && !probe.configured; ++round) wl_display_roundtrip(display_);
+    for (int round = 0; round < 20 && !probe.configured && Roundtrip(); ++round) {
+    }
     if (probe.configured && pixel.Make(shm_, 1, 1)) {
         wl_surface_attach(surface, pixel.Buffers()[0].buffer, 0, 0);
         wl_surface_damage_buffer(surface, 0, 0, 1, 1);
         wl_surface_commit(surface);
-        for (int round = 0; round < 20 && !probe.entered; ++round) wl_display_roundtrip(display_);
+        for (int round = 0; round < 20 && !probe.entered && Roundtrip(); ++round) {
+        }
     }
     zwlr_layer_surface_v1_destroy(layer);
     wl_surface_destroy(surface);
-    wl_display_roundtrip(display_);
+    Roundtrip();
     if (const WaylandOutput* output = outputs_.Find(probe.entered)) {
         saver_output_ = output->global;
     } else if (!outputs_.List().empty()) {
@@ -277,11 +298,15 @@ void WaylandPlatform::ConnectionLost() {
 }
 
 bool WaylandPlatform::Roundtrip() {
-    if (wl_display_roundtrip(display_) < 0) {
-        ConnectionLost();
-        return false;
+    if (Ending()) return false;
+    // Whatever the compositor does, SIGTERM ends the wait.
+    switch (RoundtripOrEnd(display_, -1, EndSignalsFd())) {
+        case RoundtripResult::Answered: return true;
+        case RoundtripResult::Ended: EndSignalArrived(); return false;
+        case RoundtripResult::TimedOut:
+        case RoundtripResult::Failed: ConnectionLost(); return false;
     }
-    return true;
+    return false;
 }
 
 void WaylandPlatform::Pump(int timeout_ms) {

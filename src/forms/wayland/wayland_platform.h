@@ -69,7 +69,8 @@ public:
     TPoint CornerOf(const WaylandOutput& output) const;
     void RegisterSurface(wl_surface* surface, WaylandWindow& window) { surfaces_[surface] = &window; }
     void UnregisterSurface(wl_surface* surface) { surfaces_.erase(surface); }
-    // Waits for the compositor's answers (a configure), dispatching them; false when it went.
+    // Waits for the compositor's answers (a configure), dispatching them; false when it went, or
+    // when the run is ending (SIGTERM ends the wait even while the compositor does not answer).
     bool Roundtrip();
 
 protected:
