@@ -246,6 +246,7 @@ class MorlX11(SaverChecks, SignalChecks, NativeCase):
             self.driver.xdotool("mousemove", x + 40, y + 30, "click", "1")
             self.driver.xdotool("key", "a", "space")
             self.assertStillRuns(process)
+            self.assertCursorShows()  # a window to look at, not the saver
             if ending == "close button":
                 ask_window_to_close(self.env["DISPLAY"], window)
             else:
