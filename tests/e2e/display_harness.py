@@ -36,6 +36,16 @@ def stop(pid, limit=5):
         time.sleep(0.1)
 
 
+def wait_until(condition, limit, step=0.05):
+    """Whether the condition came true within the limit (in seconds), asked every step."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
+
+
 def socket_of(number):
     return Path(f"/tmp/.X11-unix/X{number}")
 

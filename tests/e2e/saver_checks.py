@@ -4,36 +4,25 @@ or a move of six pixels (not five) ends it with 0 and shows the cursor again; a 
 instance in any mode ends at once; on two monitors both are covered, the second with the
 primary's tiles, and input on either ends it.
 
-Each check is written once, in a mixin, and run by each platform's suite (Wine, X11), which
-says how to start the saver and how to read the cursor:
+Each check is written once, in a mixin, against a driver (driver.py) and the test case of
+e2e_case (start, assertEndsWith, assertStillRuns, assertCursorHidden, assertCursorShows). Each
+platform's suite (X11, Wayland, Wine) says how the saver starts:
 
     start_saver()             starts "/s" and returns the process once the saver covers the
                               screen and its first moments have passed
     start_saver(cursor)       the same on two monitors, the pointer put at cursor first
-    start(*args)              starts the program with these arguments
-    assertCursorHidden()      the cursor shows no pixel over the saver
-    assertCursorShows()       the cursor is back
-    assertStillRuns(process)  the process has not ended a short while later
-    assertEndsWith(process, code, limit=10)
-    env                       the environment of the display under test
 
 and, for two monitors, desktop_shows() (the desktop's colour everywhere, no saver),
 show_desktop() (whatever the platform needs before it shows) and both_monitors_covered()."""
-import time
+import signal
 
-import display_harness as display
+from display_harness import wait_until
 from plasma_check import PALETTE
 
-WIDTH, HEIGHT = display.DEFAULT_SIZE
-
-
-def wait_until(condition, limit, step=0.05):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(step)
-    return condition()
+# Moves that keep the pointer within five pixels of where the saver found it, each way, and
+# back; then a six-pixel move, either way, ends the saver.
+WITHIN_FIVE = ((5, 5), (-10, -10), (5, 5))
+SIX = ((6, 0), (0, -6))
 
 
 def tiled(shot, left, top, right, bottom, tile, share=0.9, step=(37, 41)):
@@ -44,47 +33,66 @@ def tiled(shot, left, top, right, bottom, tile, share=0.9, step=(37, 41)):
 
 
 class SaverChecks:
-    """The saver on a screen of one monitor, DEFAULT_SIZE of the display harness."""
+    """The saver on a screen of one monitor (the driver's first output). MODES: the modes a
+    second instance is started in, those the platform has."""
+
+    MODES = (["/s"], ["/c"], [], ["/p", "123456"])
 
     def test_saver_covers_the_screen_tiled_four_by_four_hides_the_cursor_and_ends_on_a_key(self):
         process = self.start_saver()
-        shot = display.Screenshot(self.env)
-        self.assertTrue(tiled(shot, 0, 0, WIDTH, HEIGHT, WIDTH // 4), "the picture is not tiled 4 by 4")
-        corners = [(0, 0), (WIDTH - 1, 0), (0, HEIGHT - 1), (WIDTH - 1, HEIGHT - 1)]
+        screen = self.driver.outputs()[0]
+        shot = self.driver.screenshot(screen.name)
+        width, height = shot.width, shot.height
+        self.assertTrue(tiled(shot, 0, 0, width, height, width // 4), "the picture is not tiled 4 by 4")
+        corners = [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]
         self.assertGreaterEqual(sum(shot.pixel(x, y) in PALETTE for x, y in corners), 3)
         self.assertCursorHidden()
-        display.xdotool("key", "a", env=self.env)
+        self.driver.key("a")
         self.assertEndsWith(process, 0)
         self.assertCursorShows()
 
     def test_saver_keeps_running_on_a_five_pixel_move_and_ends_on_six(self):
-        process = self.start_saver()
-        x, y = display.pointer(self.env)
-        for dx, dy in ((5, 5), (-5, -5), (0, 0)):
-            display.xdotool("mousemove", x + dx, y + dy, env=self.env)
-            self.assertStillRuns(process)
-        display.xdotool("mousemove", x + 6, y, env=self.env)
-        self.assertEndsWith(process, 0)
-        self.assertCursorShows()
+        for six in SIX:
+            with self.subTest(six=six):
+                process = self.start_saver()
+                for dx, dy in WITHIN_FIVE:
+                    self.driver.move_by(dx, dy)
+                    self.assertStillRuns(process)
+                self.driver.move_by(*six)
+                self.assertEndsWith(process, 0)
+                self.assertCursorShows()
 
     def test_saver_ends_on_a_click_but_not_on_a_press_alone(self):
         process = self.start_saver()
-        display.xdotool("mousedown", 1, env=self.env)
+        self.driver.press()
         self.assertStillRuns(process)
-        display.xdotool("mouseup", 1, env=self.env)
+        self.driver.release()
         self.assertEndsWith(process, 0)
 
     def test_a_second_instance_in_any_mode_ends_at_once_and_a_later_start_works(self):
         first = self.start_saver()
-        for args in (["/s"], ["/c"], [], ["/p", "123456"]):
-            self.assertEndsWith(self.start(*args), 0, limit=15)
-            self.assertEqual(display.visible_windows("Morl Saver", env=self.env), [], f"second instance {args}")
+        for args in self.MODES:
+            with self.subTest(args=args):
+                self.assertEndsWith(self.start(*args), 0, limit=15)
+                self.assertEqual(self.driver.windows("Morl Saver"), [], f"second instance {args}")
         self.assertIsNone(first.poll())
-        display.xdotool("key", "Escape", env=self.env)
+        self.driver.key("Escape")
         self.assertEndsWith(first, 0)
         again = self.start_saver()
-        display.xdotool("key", "space", env=self.env)
+        self.driver.key("space")
         self.assertEndsWith(again, 0)
+
+
+class SignalChecks:
+    """The native program ends on the signals a session sends as on input."""
+
+    def test_signals_end_the_saver_cleanly(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                process = self.start_saver()
+                process.send_signal(number)
+                self.assertEndsWith(process, 0)
+                self.assertCursorShows()
 
 
 # Two monitors: an 800x600 primary and a 640x480 monitor to its right.
@@ -112,6 +120,7 @@ class TwoMonitorChecks:
     covering is checked. SAME_FRAME_ON_SCREEN: whether a screenshot shows the cover and the
     saver at the same frame, so that the cover's pixels are the primary's."""
 
+    MONITORS = MONITORS
     COVER_POINTER = ON_SECOND
     SAME_FRAME_ON_SCREEN = True
 
@@ -119,7 +128,7 @@ class TwoMonitorChecks:
         self.show_desktop()
         self.assertTrue(wait_until(self.desktop_shows, 10), "before the saver, the desktop does not show")
         process = self.start_saver(self.COVER_POINTER)
-        shot = display.Screenshot(self.env)
+        shot = self.driver.screenshot()
         for x, y in samples(PRIMARY, 7, 5) + samples(SECOND, 7, 5):
             self.assertNotEqual(shot.pixel(x, y), ROOT_COLOUR, f"the desktop shows at {x},{y}")
         second = samples(SECOND)
@@ -131,7 +140,7 @@ class TwoMonitorChecks:
         def second_tiled_like_the_primary():
             # Tiles of the primary's size from the second monitor's corner: the same image as the
             # primary's tiles from (0, 0), where rings and glyphs cover a few samples.
-            shot = display.Screenshot(self.env)
+            shot = self.driver.screenshot()
             inside = [(x, y) for x, y in second if x + TILE[0] < SECOND[2]]
             repeats = sum(shot.pixel(x, y) == shot.pixel(x + TILE[0], y) for x, y in inside)
             matches = sum(shot.pixel(x, y) == shot.pixel(x - SECOND[0], y) for x, y in second)
@@ -140,7 +149,7 @@ class TwoMonitorChecks:
 
         self.assertTrue(wait_until(second_tiled_like_the_primary, 5), "the second monitor's tiles are not the primary's")
         self.assertCursorHidden()
-        display.xdotool("key", "a", env=self.env)
+        self.driver.key("a")
         self.assertEndsWith(process, 0)
         self.assertTrue(wait_until(lambda: not self.both_monitors_covered(), 5), "a cover stayed after the saver")
         self.assertCursorShows()
@@ -151,19 +160,19 @@ class TwoMonitorChecks:
         for monitor, (x, y) in (("primary", ON_PRIMARY), ("second", ON_SECOND)):
             with self.subTest(monitor=monitor, input="key"):
                 process = self.start_saver((x, y))
-                display.xdotool("key", "a", env=self.env)
+                self.driver.key("a")
                 self.assertEndsWith(process, 0)
             with self.subTest(monitor=monitor, input="click"):
                 process = self.start_saver((x, y))
-                display.xdotool("mousedown", 1, env=self.env)
+                self.driver.press()
                 self.assertStillRuns(process)
-                display.xdotool("mouseup", 1, env=self.env)
+                self.driver.release()
                 self.assertEndsWith(process, 0)
             with self.subTest(monitor=monitor, input="move"):
                 process = self.start_saver((x, y))
                 for dx, dy in ((5, 5), (-5, -5)):
-                    display.xdotool("mousemove", x + dx, y + dy, env=self.env)
+                    self.driver.move_to(x + dx, y + dy)
                     self.assertStillRuns(process)
-                display.xdotool("mousemove", x + 6, y, env=self.env)
+                self.driver.move_to(x + 6, y)
                 self.assertEndsWith(process, 0)
                 self.assertCursorShows()

@@ -17,7 +17,7 @@ from pathlib import Path
 
 import x11_harness as harness
 from plasma_check import shows_plasma
-from test_morl_x11 import DIALOG_ORIGIN, DIALOG_TITLE, memo_ink, wait_until
+from e2e_case import DIALOG_ORIGIN, DIALOG_TITLE, memo_ink, wait_until
 
 CPACK = os.environ.get("MORL_CPACK", "")
 CPACK_CONFIG = os.environ.get("MORL_CPACK_CONFIG", "")
@@ -222,7 +222,7 @@ class DebianPackage(unittest.TestCase):
             time.sleep(0.5)
             # Without its readme the dialog would show an error box titled with the program's name.
             self.assertEqual(harness.xdotool("search", "--onlyvisible", "--name", "^Morl$", env=env), "")
-            self.assertGreater(memo_ink(env), 200, "the readme's text box shows no text")
+            self.assertGreater(memo_ink(harness.Screenshot(env)), 200, "the readme's text box shows no text")
             harness.xdotool("key", "Escape", env=env)
             self.assertEqual(harness.finish(dialog, 10), 0)
         finally:

@@ -6,10 +6,8 @@ import subprocess
 import time
 import unittest
 
-import wine_harness as harness
 from e2e_case import WineCase, wait_until
-from saver_checks import MONITORS, ON_PRIMARY, PRIMARY, ROOT_COLOUR, SECOND, TwoMonitorChecks, desktop_everywhere
-from saver_checks import samples
+from saver_checks import ON_PRIMARY, PRIMARY, ROOT_COLOUR, SECOND, TwoMonitorChecks, desktop_everywhere, samples
 
 
 class TwoMonitors(TwoMonitorChecks, WineCase):
@@ -22,30 +20,24 @@ class TwoMonitors(TwoMonitorChecks, WineCase):
 
     @classmethod
     def setUpClass(cls):
-        # Wine keeps to the display it started on: a new display needs a new wineserver.
-        harness.teardown()
-        cls.env = harness.setup(monitors=MONITORS)
+        super().setUpClass()
         subprocess.run(["xsetroot", "-solid", "#ff00ff"], env=cls.env, check=True, timeout=30)
-
-    @classmethod
-    def tearDownClass(cls):
-        harness.teardown()  # checks that come later start on a display of one monitor
 
     def show_desktop(self):
         pass  # the root window shows the desktop's colour (setUpClass)
 
     def desktop_shows(self):
-        return desktop_everywhere(harness.Screenshot(self.env))
+        return desktop_everywhere(self.driver.screenshot())
 
     def start_saver(self, cursor):
-        harness.xdotool("mousemove", *cursor, env=self.env)
+        self.driver.move_to(*cursor)
         process = self.start("/s")
         self.assertTrue(wait_until(self.both_monitors_covered, 20), "the saver never covered both monitors")
         time.sleep(0.5)  # let the move that comes with a new window pass
         return process
 
     def both_monitors_covered(self):
-        shot = harness.Screenshot(self.env)
+        shot = self.driver.screenshot()
         return all(shot.pixel(x, y) != ROOT_COLOUR for x, y in samples(PRIMARY) + samples(SECOND))
 
     def test_wine_sees_two_monitors(self):

@@ -7,7 +7,7 @@ import unittest
 from pathlib import Path
 
 import wine_harness as harness
-from e2e_case import DIALOG_TITLE, HELPER, SCR, WineCase, shows_plasma, wait_until
+from e2e_case import DIALOG_TITLE, SCR, TEST_HELPER, WineCase, shows_plasma, wait_until
 from saver_checks import SaverChecks
 
 
@@ -16,7 +16,7 @@ class MorlScr(SaverChecks, WineCase):
     the task list, the preview into a host window, the error box."""
 
     def start_saver(self, cursor=(500, 400)):
-        harness.xdotool("mousemove", *cursor, env=self.env)
+        self.driver.move_to(*cursor)
         process = self.start("/s")
         self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
         time.sleep(0.5)  # let the move that comes with a new window pass
@@ -38,7 +38,7 @@ class MorlScr(SaverChecks, WineCase):
                 process = self.start_saver()
             else:
                 process = self.start(*args)
-                self.assertTrue(wait_until(lambda: harness.visible_windows(DIALOG_TITLE, env=self.env), 20))
+                self.assertTrue(wait_until(lambda: self.driver.windows(DIALOG_TITLE), 20))
             windows = listed()
             # Only unowned windows get an entry of their own in the taskbar and the task switcher.
             self.assertEqual([text for owner, shown, text in windows if owner == "unowned" and shown == "visible"],
@@ -47,7 +47,7 @@ class MorlScr(SaverChecks, WineCase):
             # Only the listing is under test here; a key that the display loses (seen once under
             # load) is sent again rather than taken for a saver that does not end.
             for _ in range(3):
-                harness.xdotool("key", "Escape", env=self.env)
+                self.driver.key("Escape")
                 if args == ["/c"]:
                     self.helper("close", DIALOG_TITLE)
                 if wait_until(lambda: process.poll() is not None, 5):
@@ -55,14 +55,13 @@ class MorlScr(SaverChecks, WineCase):
             self.assertEndsWith(process, 0)
 
     def test_preview_draws_into_the_host_window_and_ends_soon_after_it_hides(self):
-        host = harness.start(HELPER, "host", 100, 100, 152, 112, 3000, env=self.env, stdout=subprocess.PIPE)
-        self.started.append(host)
+        host = self.start("host", 100, 100, 152, 112, 3000, program=TEST_HELPER, stdout=subprocess.PIPE)
         handle = host.stdout.readline().strip()
         self.assertTrue(handle.isdigit(), handle)
         preview = self.start("/p", handle)
 
         def host_shows_plasma():
-            return shows_plasma(harness.Screenshot(self.env), 100, 100, 250, 210)
+            return shows_plasma(self.driver.screenshot(), 100, 100, 250, 210)
 
         self.assertTrue(wait_until(host_shows_plasma, 10), "no plasma in the host window")
         self.assertEqual(host.stdout.readline().strip(), "hidden")
@@ -74,13 +73,12 @@ class MorlScr(SaverChecks, WineCase):
 
     def test_preview_into_a_host_larger_than_the_plasma_tables_draws_and_ends(self):
         for width, height in ((200, 7000), (9000, 200)):
-            host = harness.start(HELPER, "host", 0, 0, width, height, 4000, env=self.env, stdout=subprocess.PIPE)
-            self.started.append(host)
+            host = self.start("host", 0, 0, width, height, 4000, program=TEST_HELPER, stdout=subprocess.PIPE)
             handle = host.stdout.readline().strip()
             preview = self.start("/p", handle)
 
             def corner_shows_plasma():
-                return shows_plasma(harness.Screenshot(self.env), 0, 0, 190, 190)
+                return shows_plasma(self.driver.screenshot(), 0, 0, 190, 190)
 
             self.assertTrue(wait_until(corner_shows_plasma, 10), f"no plasma in the {width}x{height} host")
             self.assertEqual(host.stdout.readline().strip(), "hidden")
@@ -99,7 +97,7 @@ class MorlScr(SaverChecks, WineCase):
             self.assertEndsWith(process, 1)
 
     def test_preview_of_a_window_that_does_not_exist_ends_quietly(self):
-        self.assertEqual(harness.finish(self.start("/p", "123456"), 15), 0)
+        self.assertEndsWith(self.start("/p", "123456"), 0, limit=15)
 
 
 if __name__ == "__main__":

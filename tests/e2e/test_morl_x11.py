@@ -2,57 +2,19 @@
 mode, driven by xdotool and a helper that owns windows, checked by screenshots, exit codes
 and files. Every run goes through x11_harness and has a time limit."""
 import ctypes
-import os
 import re
-import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
-from pathlib import Path
 
 import x11_harness as harness
-from plasma_check import PALETTE, shows_plasma  # noqa: F401  (PALETTE: other checks import it from here)
-from saver_checks import SaverChecks, wait_until  # noqa: F401  (wait_until: other checks import it from here)
+from driver_xvfb import XvfbDriver
+from e2e_case import (BACKENDS, DIALOG_ORIGIN, DIALOG_TITLE, HOST_WINDOW, PALETTE, PROGRAM, NativeCase, memo_ink,
+                      shows_plasma, wait_until)
+from saver_checks import SaverChecks, SignalChecks
 
-MORL = os.environ.get("MORL_X11", "")
-HOST = os.environ.get("MORL_HOST_WINDOW", "")
-README = Path(__file__).resolve().parents[2] / "morl.txt"
 WIDTH, HEIGHT = harness.DEFAULT_SIZE
-DIALOG_TITLE = "Morl Saver v1.1b"
-DIALOG_ORIGIN = (288, 167)
-# The desktop backends this build has, in the order the program prefers them.
-DESKTOP_BACKENDS = "wayland, x11"
-
-
-def cursor_is_blank(display):
-    """Whether the cursor on the display shows no pixel at all (XFixes' cursor image)."""
-
-    class CursorImage(ctypes.Structure):
-        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
-                    ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
-                    ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
-                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
-
-    xlib = ctypes.CDLL("libX11.so.6")
-    xfixes = ctypes.CDLL("libXfixes.so.3")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
-    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-    handle = xlib.XOpenDisplay(display.encode())
-    if not handle:
-        raise AssertionError(f"cannot open display {display} to read the cursor")
-    try:
-        pointer = xfixes.XFixesGetCursorImage(handle)
-        if not pointer:
-            raise AssertionError("the display gave no cursor image")
-        image = pointer.contents
-        return all(image.pixels[k] >> 24 == 0 for k in range(image.width * image.height))
-    finally:
-        xlib.XCloseDisplay(handle)
 
 
 def ask_window_to_close(display, window):
@@ -90,13 +52,6 @@ def ask_window_to_close(display, window):
         xlib.XCloseDisplay(handle)
 
 
-def memo_ink(env):
-    """How many dark pixels the unfolded dialog's text box shows: text, or none at all."""
-    shot = harness.Screenshot(env)
-    memo = [(DIALOG_ORIGIN[0] + x, DIALOG_ORIGIN[1] + y) for x in range(20, 330, 2) for y in range(250, 390, 2)]
-    return sum(sum(shot.pixel(x, y)) < 300 for x, y in memo)
-
-
 def window_class_and_icon(env, window):
     """The WM_CLASS strings of a window and the size of its _NET_WM_ICON ("" when it has none)."""
     shown = subprocess.run(["xprop", "-id", str(window), "-notype", "WM_CLASS", "_NET_WM_ICON"], env=env,
@@ -106,37 +61,17 @@ def window_class_and_icon(env, window):
     return (classes.group(1) if classes else "", icon.group(1) if icon else "")
 
 
-@unittest.skipUnless(MORL and HOST, "MORL_X11 and MORL_HOST_WINDOW name the programs under test")
-class MorlX11(SaverChecks, unittest.TestCase):
-    """Each test runs in a working folder of its own that holds morl.txt and serves as the
-    settings and runtime folder, so the lock and control.ini are the test's own. The sound is
-    set off: the music has checks of its own (test_music_x11), and the speakers of whoever
-    runs these stay quiet."""
+@unittest.skipUnless(PROGRAM and HOST_WINDOW, "MORL_PROGRAM and MORL_HOST_WINDOW name the programs under test")
+class MorlX11(SaverChecks, SignalChecks, NativeCase):
+    """Every mode of the program on the X11 harness's display."""
 
-    def setUp(self):
-        self.started = []
-        self.work = Path(tempfile.mkdtemp(prefix="morl-x11-"))
-        shutil.copy(README, self.work / "morl.txt")
-        (self.work / "morl").mkdir()
-        (self.work / "morl" / "control.ini").write_text("[morl]\nsound=off\n")
-        self.env = harness.environment(config_home=self.work)
-
-    def tearDown(self):
-        for process in self.started:
-            harness.kill(process)
-        shutil.rmtree(self.work, ignore_errors=True)
-
-    def start(self, *args, env=None, stderr=subprocess.DEVNULL):
-        process = harness.start(MORL, *args, env=env or self.env, cwd=self.work, stderr=stderr)
-        self.started.append(process)
-        return process
+    DRIVER = XvfbDriver
 
     def host(self, x=100, y=100, width=152, height=112, *kind):
         """A window owned by a helper; returns the helper and the id in decimal and in hex.
         kind: "input-only" for an InputOnly window."""
-        helper = harness.start(HOST, x, y, width, height, *kind, env=self.env, stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE)
-        self.started.append(helper)
+        helper = self.start(x, y, width, height, *kind, program=HOST_WINDOW, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE)
         decimal, hexadecimal = helper.stdout.readline().split()
         return helper, decimal, hexadecimal
 
@@ -147,7 +82,7 @@ class MorlX11(SaverChecks, unittest.TestCase):
 
     def plasma_in(self, left, top, right, bottom):
         # Not palette colours alone: a helper's empty window is black, which is entry 0.
-        return shows_plasma(harness.Screenshot(self.env), left, top, right, bottom)
+        return shows_plasma(self.driver.screenshot(), left, top, right, bottom)
 
     def plasma_on_screen(self):
         return self.plasma_in(0, 0, WIDTH, HEIGHT)
@@ -158,41 +93,20 @@ class MorlX11(SaverChecks, unittest.TestCase):
         time.sleep(0.3)
         return process
 
-    def assertStillRuns(self, process, seconds=0.7):
-        time.sleep(seconds)
-        self.assertIsNone(process.poll(), "the program ended")
-
-    def assertEndsWith(self, process, code, limit=10):
-        self.assertEqual(harness.finish(process, limit), code)
-
-    def assertCursorHidden(self):
-        self.assertTrue(cursor_is_blank(self.env["DISPLAY"]), "the cursor shows over the saver")
-
-    def assertCursorShows(self):
-        self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), "the cursor stayed hidden")
-
-    # Saver mode (beside the checks of saver_checks).
-
-    def test_signals_end_the_saver_cleanly(self):
-        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            process = self.start_saver()
-            process.send_signal(number)
-            self.assertEndsWith(process, 0)
-            self.assertFalse(cursor_is_blank(self.env["DISPLAY"]), f"the cursor stayed hidden after {number}")
-
     # The desktop backend, chosen with MORL_BACKEND.
 
     def test_the_saver_runs_as_usual_on_the_backend_morl_backend_names(self):
         process = self.start_saver(env=dict(self.env, MORL_BACKEND="x11"))
         self.assertStillRuns(process)
-        harness.xdotool("key", "a", env=self.env)
+        self.driver.xdotool("key", "a")
         self.assertEndsWith(process, 0)
 
+    @unittest.skipUnless(BACKENDS, "MORL_BACKENDS names the desktop backends of the build")
     def test_an_unknown_backend_is_refused_in_one_line_naming_the_backends_of_the_build(self):
         process = self.start("/s", env=dict(self.env, MORL_BACKEND="nonesuch"), stderr=subprocess.PIPE)
         self.assertEndsWith(process, 1)
         self.assertEqual(process.stderr.read(),
-                         f"morl: unknown backend 'nonesuch' in MORL_BACKEND; this build has: {DESKTOP_BACKENDS}\n")
+                         f"morl: unknown backend 'nonesuch' in MORL_BACKEND; this build has: {', '.join(BACKENDS)}\n")
 
     # Preview into a window of another program.
 
@@ -219,12 +133,12 @@ class MorlX11(SaverChecks, unittest.TestCase):
             process = self.start(*args, stderr=subprocess.PIPE)
             self.assertEndsWith(process, 1)
             self.assertEqual(process.stderr.read(), said)
-            self.assertEqual(harness.xdotool("search", "--onlyvisible", "--name", "Error", env=self.env), "")
+            self.assertEqual(self.driver.windows("Error"), [])
 
     # The terminal.
 
     def run_on_terminal(self, *args, env=None):
-        return subprocess.run([MORL, *args], env=env or self.env, cwd=self.work, capture_output=True, text=True,
+        return subprocess.run([PROGRAM, *args], env=env or self.env, cwd=self.work, capture_output=True, text=True,
                               timeout=30)
 
     def test_help_version_and_unknown_options_answer_on_the_terminal_with_or_without_a_display(self):
@@ -260,7 +174,7 @@ class MorlX11(SaverChecks, unittest.TestCase):
             env = dict(self.env, XSCREENSAVER_WINDOW=hexadecimal if spelling == "hex" else decimal)
             saver = self.start("-root", env=env)
             self.assertTrue(wait_until(lambda: self.plasma_in(0, 0, 640, 480), 10), f"no plasma ({spelling})")
-            shot = harness.Screenshot(self.env)
+            shot = self.driver.screenshot()
             self.assertEqual(shot.pixel(5, 5), shot.pixel(5 + 160, 5 + 120), "the picture is tiled for 640x480")
             self.assertStillRuns(saver)
             saver.send_signal(signal.SIGTERM)
@@ -295,7 +209,7 @@ class MorlX11(SaverChecks, unittest.TestCase):
         self.assertTrue(wait_until(lambda: self.plasma_in(0, 0, 320, 240), 10))
         self.assertEqual(self.command(helper, "resize 800 600"), "resized")
         self.assertTrue(wait_until(lambda: self.plasma_in(0, 0, 800, 600), 10), "the new size stayed blank")
-        shot = harness.Screenshot(self.env)
+        shot = self.driver.screenshot()
         self.assertEqual(shot.pixel(7, 9), shot.pixel(7 + 200, 9 + 150), "tiles of the new size")
         saver.send_signal(signal.SIGTERM)
         self.assertEndsWith(saver, 0)
@@ -307,19 +221,18 @@ class MorlX11(SaverChecks, unittest.TestCase):
         errors = open(self.work / "stderr", "w+")
         self.addCleanup(errors.close)
         process = self.start("-window", stderr=errors)
-        self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", "^Morl$",
-                                                           env=self.env), 10),
+        self.assertTrue(wait_until(lambda: self.driver.windows("^Morl$"), 10),
                         f"no window named Morl; exit code {process.poll()}; said: {(self.work / 'stderr').read_text()}")
-        window = int(harness.xdotool("search", "--onlyvisible", "--name", "^Morl$", env=self.env).split()[0])
+        window = int(self.driver.windows("^Morl$")[0])
         geometry = dict(line.split("=", 1) for line in
-                        harness.xdotool("getwindowgeometry", "--shell", window, env=self.env).split())
+                        self.driver.xdotool("getwindowgeometry", "--shell", window).split())
         self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (1280, 720))
         left, top = int(geometry["X"]), int(geometry["Y"])
         # The screen is narrower than the window: look at the part that shows.
         visible = (left, top, min(left + 1280, WIDTH), min(top + 720, HEIGHT))
-        self.assertTrue(wait_until(lambda: shows_plasma(harness.Screenshot(self.env), *visible), 10),
+        self.assertTrue(wait_until(lambda: shows_plasma(self.driver.screenshot(), *visible), 10),
                         "the window shows no plasma")
-        shot = harness.Screenshot(self.env)
+        shot = self.driver.screenshot()
         samples = [(x, y) for x in range(visible[0] + 3, visible[2] - 320, 37) for y in range(visible[1] + 3, visible[3], 41)]
         self.assertGreater(sum(shot.pixel(x, y) == shot.pixel(x + 320, y) for x, y in samples), 0.9 * len(samples),
                            "the picture is not tiled 4 by 4 for 1280x720")
@@ -329,33 +242,33 @@ class MorlX11(SaverChecks, unittest.TestCase):
         for ending in ("q", "Escape", "close button"):
             process, window = self.try_window()
             # Pointer and other keys do not end it: here the saver is something to look at.
-            x, y = harness.pointer(self.env)
-            harness.xdotool("mousemove", x + 40, y + 30, "click", "1", env=self.env)
-            harness.xdotool("key", "a", "space", env=self.env)
+            x, y = self.driver.pointer()
+            self.driver.xdotool("mousemove", x + 40, y + 30, "click", "1")
+            self.driver.xdotool("key", "a", "space")
             self.assertStillRuns(process)
+            self.assertCursorShows()  # a window to look at, not the saver
             if ending == "close button":
                 ask_window_to_close(self.env["DISPLAY"], window)
             else:
-                harness.xdotool("key", ending, env=self.env)
+                self.driver.xdotool("key", ending)
             self.assertEndsWith(process, 0)
 
     # The configuration dialog.
 
     def open_dialog(self, *args):
         process = self.start(*args)
-        self.assertTrue(wait_until(lambda: harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE,
-                                                           env=self.env), 20), "the dialog never appeared")
+        self.assertTrue(wait_until(lambda: self.driver.windows(DIALOG_TITLE), 20), "the dialog never appeared")
         time.sleep(0.3)
         return process
 
     def click(self, x, y):
-        harness.xdotool("mousemove", DIALOG_ORIGIN[0] + x, DIALOG_ORIGIN[1] + y, "click", "1", env=self.env)
+        self.driver.xdotool("mousemove", DIALOG_ORIGIN[0] + x, DIALOG_ORIGIN[1] + y, "click", "1")
         time.sleep(0.3)
 
     def dialog_height(self):
-        window = harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE, env=self.env).split()[0]
+        window = self.driver.windows(DIALOG_TITLE)[0]
         geometry = dict(line.split("=", 1) for line in
-                        harness.xdotool("getwindowgeometry", "--shell", window, env=self.env).split())
+                        self.driver.xdotool("getwindowgeometry", "--shell", window).split())
         return int(geometry["HEIGHT"])
 
     def test_dialog_ok_writes_the_setting_and_view_readme_unfolds_the_memo(self):
@@ -365,7 +278,7 @@ class MorlX11(SaverChecks, unittest.TestCase):
         self.assertEqual(self.dialog_height(), 240)
         self.click(180, 135)  # View Readme.txt
         self.assertTrue(wait_until(lambda: self.dialog_height() == 400, 5))
-        shot = harness.Screenshot(self.env)
+        shot = self.driver.screenshot()
         memo = [(DIALOG_ORIGIN[0] + x, DIALOG_ORIGIN[1] + y) for x in range(30, 300, 20) for y in range(255, 360, 15)]
         self.assertGreater(sum(shot.pixel(x, y) == (255, 255, 255) for x, y in memo), len(memo) // 2,
                            "no white text box in the unfolded dialog")
@@ -378,19 +291,19 @@ class MorlX11(SaverChecks, unittest.TestCase):
         ini = self.work / "morl" / "control.ini"
         process = self.open_dialog("/c")
         self.click(180, 170)  # Sound: off to on, not saved yet
-        harness.xdotool("key", "Escape", env=self.env)
+        self.driver.xdotool("key", "Escape")
         self.assertEndsWith(process, 0)
         self.assertEqual(ini.read_text(), "[morl]\nsound=off\n")
 
     def test_the_dialog_and_the_try_window_carry_morls_class_and_icon(self):
         process = self.open_dialog("/c")
-        dialog = harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE, env=self.env).split()[0]
+        dialog = self.driver.windows(DIALOG_TITLE)[0]
         self.assertEqual(window_class_and_icon(self.env, dialog), ('"morl", "Morl"', "48 x 48"))
         self.click(180, 210)  # Cancel
         self.assertEndsWith(process, 0)
         process, window = self.try_window()
         self.assertEqual(window_class_and_icon(self.env, window), ('"morl", "Morl"', "48 x 48"))
-        harness.xdotool("key", "q", env=self.env)
+        self.driver.xdotool("key", "q")
         self.assertEndsWith(process, 0)
 
     def test_dialog_started_where_there_is_no_readme_shows_the_build_trees(self):
@@ -398,9 +311,9 @@ class MorlX11(SaverChecks, unittest.TestCase):
         process = self.open_dialog("/c")
         self.click(180, 135)  # View Readme.txt
         self.assertTrue(wait_until(lambda: self.dialog_height() == 400, 5))
-        self.assertEqual(harness.xdotool("search", "--onlyvisible", "--name", "^Morl$", env=self.env), "",
+        self.assertEqual(self.driver.windows("^Morl$"), [],
                          "an error box instead of the readme")
-        self.assertGreater(memo_ink(self.env), 200, "the readme's text box shows no text")
+        self.assertGreater(memo_ink(self.driver.screenshot()), 200, "the readme's text box shows no text")
         self.click(180, 210)  # Cancel
         self.assertEndsWith(process, 0)
 
@@ -408,7 +321,7 @@ class MorlX11(SaverChecks, unittest.TestCase):
         """Whether the saver covers the screen beside the dialog. The dialog itself shows plasma
         colours, and the bare root window is black, a colour of the plasma too: so only the
         screen right of the dialog counts, and black not at all."""
-        shot = harness.Screenshot(self.env)
+        shot = self.driver.screenshot()
         samples = [(x, y) for x in range(700, WIDTH, 13) for y in range(3, HEIGHT, 11)]
         return sum(shot.pixel(x, y) in PALETTE - {(0, 0, 0)} for x, y in samples) > 0.8 * len(samples)
 
@@ -426,13 +339,13 @@ class MorlX11(SaverChecks, unittest.TestCase):
                 self.assertTrue(wait_until(self.saver_over_dialog, 10), "Test showed no saver")
                 time.sleep(0.3)  # as start_saver: xdotool's keys can go missing in the first moments
                 if end == "move":
-                    x, y = harness.pointer(self.env)
-                    harness.xdotool("mousemove", x + 6, y, env=self.env)
+                    x, y = self.driver.pointer()
+                    self.driver.xdotool("mousemove", x + 6, y)
                 else:
-                    harness.xdotool("key", "a", env=self.env)
+                    self.driver.xdotool("key", "a")
                 self.assertTrue(wait_until(lambda: not self.saver_over_dialog(), 5), "the saver stayed")
                 self.assertIsNone(process.poll(), "the dialog ended with the saver")
-                self.assertTrue(harness.xdotool("search", "--onlyvisible", "--name", DIALOG_TITLE, env=self.env))
+                self.assertTrue(self.driver.windows(DIALOG_TITLE))
                 self.click(180, 210)  # Cancel
                 self.assertEndsWith(process, 0)
 

@@ -14,9 +14,9 @@ from pathlib import Path
 
 import pulse_harness as pulse
 import x11_harness as harness
-from test_morl_x11 import DIALOG_ORIGIN, DIALOG_TITLE, README, shows_plasma, wait_until
+from e2e_case import DIALOG_ORIGIN, DIALOG_TITLE, README, shows_plasma, wait_until
 
-MORL = os.environ.get("MORL_X11", "")
+MORL = os.environ.get("MORL_PROGRAM", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
 WIDTH, HEIGHT = harness.DEFAULT_SIZE
 ONSET_LIMIT = 2.0   # music heard at most this long after the saver shows
@@ -30,7 +30,7 @@ RETURN_LIMIT = 10   # from the sound server's return to the music's
 
 
 @unittest.skipUnless(MORL and HOST and shutil.which("pulseaudio"),
-                     "MORL_X11, MORL_HOST_WINDOW and pulseaudio are needed")
+                     "MORL_PROGRAM, MORL_HOST_WINDOW and pulseaudio are needed")
 class MorlMusicX11(unittest.TestCase):
     """Each test has a working folder that is its settings folder and its private runtime folder
     (so the music file, the music lock and control.ini are its own), and a sound server."""

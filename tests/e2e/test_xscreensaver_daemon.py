@@ -8,9 +8,10 @@ import unittest
 import x11_harness
 import xscreensaver_harness as harness
 from plasma_check import shows_plasma
-from test_morl_x11 import wait_until
+from saver_checks import tiled
+from display_harness import wait_until
 
-MORL = os.environ.get("MORL_X11", "")
+MORL = os.environ.get("MORL_PROGRAM", "")
 # The README's line for ~/.xscreensaver's programs list ("morl --root"), with the path of the
 # copy under test.
 PROGRAM_LINE = "{bin}/morl --root"
@@ -18,13 +19,7 @@ WIDTH, HEIGHT = harness.SIZE
 TILE = WIDTH // 4
 
 
-def tiled(shot, share=0.9):
-    """Whether the picture repeats one tile's width to the right (rings and glyphs cover a few samples)."""
-    samples = [(x, y) for x in range(3, WIDTH - TILE, 37) for y in range(3, HEIGHT, 41)]
-    return sum(shot.pixel(x, y) == shot.pixel(x + TILE, y) for x, y in samples) > share * len(samples)
-
-
-@unittest.skipUnless(MORL, "MORL_X11 names the program under test")
+@unittest.skipUnless(MORL, "MORL_PROGRAM names the program under test")
 @unittest.skipIf(harness.privilege() is None,
                  "the daemon runs hacks only for an unprivileged user, and making one needs root or sudo -n")
 class XScreenSaverDaemon(unittest.TestCase):
@@ -45,7 +40,8 @@ class XScreenSaverDaemon(unittest.TestCase):
             env = daemon.environment()
             self.assertTrue(wait_until(lambda: shows_plasma(x11_harness.Screenshot(env), 0, 0, WIDTH, HEIGHT), 20),
                             "the daemon's window shows no plasma")
-            self.assertTrue(tiled(x11_harness.Screenshot(env)), "the picture is not tiled 4 by 4 for 1024x768")
+            self.assertTrue(tiled(x11_harness.Screenshot(env), 0, 0, WIDTH, HEIGHT, TILE),
+                            "the picture is not tiled 4 by 4 for 1024x768")
             # Still running a while later: the daemon would report a hack that ends as crashed.
             self.assertFalse(wait_until(lambda: not daemon.alive(pid), 1.5))
             self.assertEqual(daemon.reported_ends(pid), [])

@@ -5,13 +5,19 @@ them, connect through the socket's full path.
 
 What sway 1.7 does, learnt here:
 - a keyboard or pointer exists only while a client (wtype, our virtual pointer) holds one, and
-  a device that acts at once can act before a client has taken it up: wait first;
+  a device that acts at once can act before a client has taken it up: wait first (the sway
+  driver keeps one pointer for the whole run, as a user's mouse is);
 - a pointer that appears is entered at the cursor's place, and that entering is no input;
+- the headless outputs have no cursor plane: the cursor is drawn into the picture, and grim
+  shows it with -c or without;
+- `output NAME unplug` does not exist and a headless output cannot be disabled: outputs can be
+  added (`create_output`), not taken away;
 - `swaymsg create_output` adds a headless output right of the others;
 - grim writes PPM to standard output with `-t ppm -`, one output with `-o NAME`.
 
 Creating the user needs root, or `sudo -n`; otherwise the checks are skipped.
 """
+import json
 import os
 import shutil
 import subprocess
@@ -132,15 +138,14 @@ class Compositor(ScratchUser):
         self._signal("sway", name)
 
     def swaymsg(self, *args):
+        """swaymsg on this sway; a command that sway refuses raises AssertionError."""
         result = subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True, timeout=LIMIT)
+        if result.returncode != 0:
+            raise AssertionError(f"swaymsg {' '.join(args)}: {(result.stdout + result.stderr).strip()}")
         return result.stdout
 
     def outputs_info(self):
-        import json
-        try:
-            return json.loads(self.swaymsg("-t", "get_outputs", "-r"))
-        except ValueError:
-            return []
+        return json.loads(self.swaymsg("-t", "get_outputs", "-r"))
 
     def output_names(self):
         return [output["name"] for output in self.outputs_info()]
@@ -148,14 +153,6 @@ class Compositor(ScratchUser):
     def screenshot(self, output=None):
         args = ["grim", "-t", "ppm"] + (["-o", output] if output else []) + ["-"]
         return Image(subprocess.run(args, env=self.env, capture_output=True, timeout=LIMIT, check=True).stdout)
-
-    def key(self, key="x"):
-        # wtype's keyboard exists only while it runs: it waits before typing, so that our client
-        # has taken the keyboard up.
-        subprocess.run(["wtype", "-s", "300", key], env=self.env, capture_output=True, timeout=LIMIT)
-
-    def pointer(self, program, *steps):
-        subprocess.run([str(program), *map(str, steps)], env=self.env, capture_output=True, timeout=LIMIT)
 
 
 def available():

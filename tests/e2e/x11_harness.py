@@ -14,6 +14,7 @@ What Xvfb with no window manager does, learnt here:
 Command line: x11_harness.py setup | teardown | run PROGRAM [ARGS...]
 (`run` gives PROGRAM our display and a time limit: the backend's tests run through it.)
 """
+import ctypes
 import os
 import subprocess
 import sys
@@ -82,9 +83,11 @@ def stop_display():
     DISPLAY_FILE.unlink(missing_ok=True)
 
 
-def environment(size=DEFAULT_SIZE, config_home=None):
+def environment(size=DEFAULT_SIZE, config_home=None, display_name=None):
+    """A client's environment on our display (or on the named one), the settings and runtime
+    folder config_home where given."""
     env = dict(os.environ)
-    env["DISPLAY"] = ensure_display(size)
+    env["DISPLAY"] = display_name or ensure_display(size)
     env.pop("XSCREENSAVER_WINDOW", None)
     # On a Wayland session the program would take the compositor: these checks are X11's.
     env.pop("WAYLAND_DISPLAY", None)
@@ -111,6 +114,35 @@ def xdotool(*args, env=None, check=False):
 
 def visible_windows(name, env=None):
     return display.visible_windows(name, env=env or environment())
+
+
+def cursor_is_blank(display):
+    """Whether the cursor on the display shows no pixel at all (XFixes' cursor image)."""
+
+    class CursorImage(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                    ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+    xlib = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    handle = xlib.XOpenDisplay(display.encode())
+    if not handle:
+        raise AssertionError(f"cannot open display {display} to read the cursor")
+    try:
+        found = xfixes.XFixesGetCursorImage(handle)
+        if not found:
+            raise AssertionError("the display gave no cursor image")
+        image = found.contents
+        return all(image.pixels[k] >> 24 == 0 for k in range(image.width * image.height))
+    finally:
+        xlib.XCloseDisplay(handle)
 
 
 def main(argv):

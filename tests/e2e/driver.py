@@ -1,0 +1,124 @@
+"""A display server or compositor as the end-to-end checks see it: a driver. The checks are
+written once against this interface and run on every driver (driver_xvfb, driver_wine,
+driver_sway, ...):
+
+    start()                 starts the display headless (as a user of its own where the server
+                            refuses root) and returns the driver; stop() ends what start started
+    env                     the environment of a client of this display
+    launch(program, *args)  starts a client in a process group of its own; finish(process, limit)
+                            its exit code within the limit, or None after ending the group
+    outputs()               the outputs (monitors) as Output records; add_output() adds one
+    screenshot(output=None) the whole screen, or one output: width, height and pixel(x, y) as
+                            (r, g, b)
+    key(name)               a key press and release, by its X keysym name ("a", "space", "Escape")
+    click(), press(), release()   the left button: a click, or its press and release alone
+    move_to(x, y)           places the pointer (on the whole screen's coordinates)
+    move_by(dx, dy)         a relative pointer move; pointer() is where the pointer stands
+    cursor_shows()          whether the cursor shows (the pointer is drawn on the screen)
+    windows(title)          the visible windows whose title matches the regular expression
+
+What a platform cannot do or see raises CannotTell: the check that needed it is then reported
+as skipped, with the reason, never as passed."""
+import unittest
+from typing import NamedTuple
+
+import display_harness as display
+
+
+class CannotTell(unittest.SkipTest):
+    """What the driver's platform does not let it do or see."""
+
+
+class Output(NamedTuple):
+    name: str
+    x: int
+    y: int
+    width: int
+    height: int
+
+
+class Region:
+    """A part of a screenshot, with its own (0, 0) at the part's corner."""
+
+    def __init__(self, shot, left, top, width, height):
+        self._shot, self._left, self._top = shot, left, top
+        self.width, self.height = width, height
+
+    def pixel(self, x, y):
+        return self._shot.pixel(self._left + x, self._top + y)
+
+
+class Driver:
+    """The interface, and what every driver has alike. MONITORS: (width, height) pairs side by
+    side from the left, the first the primary; None for one of the driver's usual size.
+    DESKTOP: the colours that the desktop under the saver shows, none of them the plasma's."""
+
+    NAME = ""
+    DESKTOP = frozenset()
+
+    def __init__(self, monitors=None):
+        self.monitors = tuple(monitors) if monitors else None
+        self.env = None
+
+    @classmethod
+    def available(cls):
+        """Why the driver cannot run here, or None."""
+        return None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        raise NotImplementedError
+
+    def stop(self):
+        raise NotImplementedError
+
+    def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
+        raise NotImplementedError
+
+    def finish(self, process, limit):
+        return display.finish(process, limit)
+
+    def outputs(self):
+        raise NotImplementedError
+
+    def add_output(self):
+        raise CannotTell(f"{self.NAME} cannot add an output while it runs")
+
+    def output(self, name):
+        return next(output for output in self.outputs() if output.name == name)
+
+    def screenshot(self, output=None):
+        raise NotImplementedError
+
+    def key(self, name):
+        raise NotImplementedError
+
+    def click(self):
+        self.press()
+        self.release()
+
+    def press(self):
+        raise NotImplementedError
+
+    def release(self):
+        raise NotImplementedError
+
+    def move_to(self, x, y):
+        raise NotImplementedError
+
+    def move_by(self, dx, dy):
+        raise NotImplementedError
+
+    def pointer(self):
+        raise NotImplementedError
+
+    def cursor_shows(self):
+        raise CannotTell(f"{self.NAME} does not tell whether the cursor shows")
+
+    def windows(self, title):
+        raise CannotTell(f"{self.NAME} does not list its windows")

@@ -1,0 +1,55 @@
+"""The Wine driver: the Windows program under Wine on the Wine harness's display (an Xvfb, or
+for several monitors an Xephyr with one screen per monitor), driven with xdotool as the X11
+driver is, the cursor read by the test helper program (MORL_TEST_HELPER) from Windows itself."""
+import os
+import shutil
+import subprocess
+
+import wine_harness as harness
+from driver_xvfb import XvfbDriver
+
+
+class WineDriver(XvfbDriver):
+    NAME = "wine"
+
+    def __init__(self, monitors=None, helper=None):
+        super().__init__(monitors)
+        self.helper = helper or os.environ.get("MORL_TEST_HELPER", "")
+
+    @classmethod
+    def available(cls):
+        for program in ("wine", "wineserver", "Xvfb", "Xephyr", "xdotool", "xwd"):
+            if not shutil.which(program):
+                return f"{program} is not installed"
+        if not os.environ.get("MORL_TEST_HELPER"):
+            return "MORL_TEST_HELPER names the test helper program"
+        return None
+
+    def start(self):
+        if self.monitors:
+            # Wine keeps to the display it started on: a new display needs a new wineserver.
+            harness.teardown()
+        self.env = harness.setup(monitors=self.monitors)
+        return self
+
+    def stop(self):
+        # The display of one monitor stays for the next run, as the harness keeps it (its
+        # teardown ends it); after several, later checks start on a display of one monitor.
+        if self.monitors:
+            harness.teardown()
+
+    def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
+        return super().launch("wine", program, *args, env=env, cwd=cwd, stdin=stdin, stdout=stdout, stderr=stderr)
+
+    def finish(self, process, limit):
+        return harness.finish(process, limit)
+
+    def run_helper(self, *args):
+        return subprocess.run(["wine", self.helper, *map(str, args)], env=self.env, capture_output=True, text=True,
+                              timeout=30)
+
+    def cursor_shows(self):
+        answer = self.run_helper("cursor").stdout.strip()
+        if answer not in ("showing", "hidden"):
+            raise AssertionError(f"the helper answered {answer!r} about the cursor")
+        return answer == "showing"
