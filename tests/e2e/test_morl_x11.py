@@ -121,9 +121,11 @@ class MorlX11(SaverChecks, SignalChecks, NativeCase):
             print(f"\n{option}: ended {1000 * (time.monotonic() - destroyed_at):.0f} ms after the window went")
             self.command(helper, "quit")
 
-    def test_preview_of_a_window_that_does_not_exist_ends_quietly(self):
-        for args in (["/p", "123456"], ["--window-id", "0x1fffff0"]):
-            self.assertEndsWith(self.start(*args), 0, limit=15)
+    def test_preview_of_a_window_that_does_not_exist_says_so_in_one_line_and_exits_1(self):
+        for args, window in ((["/p", "123456"], "0x1e240"), (["--window-id", "0x1fffff0"], "0x1fffff0")):
+            process = self.start(*args, stderr=subprocess.PIPE)
+            self.assertEndsWith(process, 1, limit=15)
+            self.assertEqual(process.stderr.read(), f"morl: cannot draw into window {window}: there is no such window\n")
 
     def test_a_window_id_that_is_not_one_is_refused_in_one_line_without_a_box(self):
         for args, said in ((["/p", "abc"], "morl: 'abc' is not a window id\n"),
