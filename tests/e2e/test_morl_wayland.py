@@ -224,6 +224,28 @@ class OnSway(WaylandCase):
         process.send_signal(signal.SIGTERM)
         self.assertEndsWith(process, 0)
 
+    def test_sigterm_ends_the_saver_while_the_compositor_is_held_still(self):
+        # An output added a moment before sway stops: the saver may be waiting for the new
+        # cover's first answer, which never comes while sway is stopped.
+        process = self.start_saver()
+        self.driver.swaymsg("create_output")
+        time.sleep(0.02)
+        self.driver.signal_compositor("STOP")
+        try:
+            process.send_signal(signal.SIGTERM)
+            self.assertEndsWith(process, 0, limit=3)
+        finally:
+            self.driver.signal_compositor("CONT")
+
+    def test_a_file_size_limit_that_leaves_no_room_for_the_drawing_buffers_ends_with_one_line(self):
+        # Under "ulimit -f" the buffers' memory cannot be sized: no frame could ever show, and
+        # no key would reach a saver never shown.
+        process = self.start("--fsize=4096", PROGRAM, "/s", "--no-sound", program="prlimit", stderr=subprocess.PIPE)
+        self.assertEndsWith(process, 1, limit=10)
+        said = process.stderr.read()
+        self.assertEqual(len(said.splitlines()), 1, said)
+        self.assertIn("cannot make the drawing buffers", said)
+
     def test_the_idle_manager_starts_the_saver_and_input_ends_it(self):
         idle = self.start("-w", "timeout", "2", f"exec {PROGRAM} /s --no-sound", program="swayidle")
         first = self.driver.outputs()[0]

@@ -95,6 +95,16 @@ class MorlX11(SaverChecks, SignalChecks, NativeCase):
 
     # The desktop backend, chosen with MORL_BACKEND.
 
+    def test_a_file_size_limit_leaves_the_saver_silent_and_running(self):
+        # Under "ulimit -f" the music file cannot be written whole: no music, and no death by
+        # SIGXFSZ halfway through the write.
+        process = self.start("--fsize=4096", PROGRAM, "/s", "--sound", program="prlimit")
+        self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
+        self.assertStillRuns(process)
+        self.driver.xdotool("key", "a")
+        self.assertEndsWith(process, 0)
+        self.assertFalse((self.work / "tmp.mid").exists(), "a piece cut short was left behind")
+
     def test_the_saver_runs_as_usual_on_the_backend_morl_backend_names(self):
         process = self.start_saver(env=dict(self.env, MORL_BACKEND="x11"))
         self.assertStillRuns(process)

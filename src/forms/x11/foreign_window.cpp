@@ -18,6 +18,11 @@ std::string WhyNotDrawable(Display* display, Window id) {
     return "";
 }
 
+bool WindowExists(Display* display, Window id) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, id, &attributes) != 0;
+}
+
 ForeignWindow::ForeignWindow(X11Platform& platform, Window id) : platform_(platform), id_(id) {
     Display* display = platform_.XDisplay();
     XWindowAttributes attributes;

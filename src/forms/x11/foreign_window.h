@@ -53,4 +53,7 @@ private:
 // Empty when it can be drawn into.
 std::string WhyNotDrawable(Display* display, Window id);
 
+// Whether the id names a window on the server.
+bool WindowExists(Display* display, Window id);
+
 }  // namespace morl

@@ -49,6 +49,9 @@ int RunHackMode(const HackCommand& command, X11Platform& platform) {
     switch (command.mode) {
         case HackMode::Root: {
             const Window target = command.window ? command.window : DefaultRootWindow(platform.XDisplay());
+            // The daemon's window may go before the hack starts: that ends the run quietly, as
+            // its going later does.
+            if (!WindowExists(platform.XDisplay(), target)) return 0;
             return CanDrawInto(platform, target) ? RunSaverInRootWindow(platform, target) : 1;
         }
         case HackMode::WindowId:
