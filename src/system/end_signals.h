@@ -4,7 +4,8 @@ namespace morl {
 
 // SIGTERM, SIGINT and SIGHUP turned into a byte on a pipe that a window system's loop watches
 // next to its connection: the handler only writes (about all a handler may do), the loop ends
-// the program. One catcher at a time in a process.
+// the program. Should the program still run 100 ms after the signal (held in a wait that no
+// signal interrupts), it exits with 0 then. One catcher at a time in a process.
 class EndSignals {
 public:
     EndSignals() = default;

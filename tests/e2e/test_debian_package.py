@@ -24,7 +24,7 @@ CPACK_CONFIG = os.environ.get("MORL_CPACK_CONFIG", "")
 VERSION = os.environ.get("MORL_VERSION", "")
 HOST = os.environ.get("MORL_HOST_WINDOW", "")
 SOURCE = Path(__file__).resolve().parents[2]
-README = SOURCE / "src" / "morl" / "linux" / "morl.txt"
+README = SOURCE / "packaging" / "debian" / "morl.txt"
 # The project's contact, as the README names it.
 MAINTAINER = "Morl developers <morl-devel@lists.morl.invalid>"
 ICON_SIZE = 48

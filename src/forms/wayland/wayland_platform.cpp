@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,19 @@ namespace {
 const xdg_wm_base_listener wm_base_listener = {
     [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };
+
+// What libwayland last said: it prints its reasons for a broken connection on standard error,
+// where our own one line already says it; the line takes its words instead.
+std::string last_wayland_log;
+
+void RememberWaylandLog(const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    last_wayland_log = text;
+    while (!last_wayland_log.empty() && (last_wayland_log.back() == '\n' || last_wayland_log.back() == ' ')) {
+        last_wayland_log.pop_back();
+    }
+}
 
 // How long a compositor may take to answer before the probe gives it up: a socket that accepts
 // and never answers (or speaks something else) must not hold the program.
@@ -77,6 +91,7 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
 }
 
 WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : layer_(layer) {
+    wl_log_set_handler_client(RememberWaylandLog);
     display_ = display ? display : wl_display_connect(nullptr);
     if (!display_) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -293,8 +308,10 @@ void WaylandPlatform::TellOutputChanges() {
 
 void WaylandPlatform::ConnectionLost() {
     const int error = wl_display_get_error(display_);
-    EndWithError(error ? std::string("lost the connection to the compositor: ") + std::strerror(error)
-                       : std::string("the compositor closed the connection"));
+    std::string why = error ? std::string("lost the connection to the compositor: ") + std::strerror(error)
+                            : std::string("the compositor closed the connection");
+    if (!last_wayland_log.empty()) why += " (" + last_wayland_log + ")";
+    EndWithError(why);
 }
 
 bool WaylandPlatform::Roundtrip() {
