@@ -4,7 +4,9 @@ with XFixes (x11_harness.cursor_is_blank).
 
 Xvfb cannot move the pointer while no client has a window on the display (x11_harness): a
 check moves it once the saver or a window of the desktop is up."""
+import os
 import shutil
+import signal
 import subprocess
 
 import display_harness as display
@@ -35,6 +37,13 @@ class XvfbDriver(Driver):
         # keeps it (x11_harness.py teardown ends it); a display of several is this run's own.
         if self.monitors:
             harness.stop_monitors_display()
+
+    def signal_server(self, name):
+        """Sends the X server of one monitor the signal (STOP, CONT)."""
+        pid = harness.display_server_pid()
+        if self.monitors or pid is None:
+            raise CannotTell("only the harness's own Xvfb can be signalled")
+        os.kill(pid, getattr(signal, "SIG" + name))
 
     def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
         return subprocess.Popen([str(program), *map(str, args)], env=env or self.env, cwd=cwd, stdin=stdin,

@@ -95,6 +95,18 @@ class MorlX11(SaverChecks, SignalChecks, NativeCase):
 
     # The desktop backend, chosen with MORL_BACKEND.
 
+    def test_sigterm_ends_the_saver_while_the_x_server_is_held_still(self):
+        # The saver then waits inside Xlib for a reply that does not come, where no signal
+        # reaches; it ends all the same.
+        process = self.start_saver()
+        self.driver.signal_server("STOP")
+        try:
+            time.sleep(0.3)
+            process.send_signal(signal.SIGTERM)
+            self.assertEndsWith(process, 0, limit=3)
+        finally:
+            self.driver.signal_server("CONT")
+
     def test_a_file_size_limit_leaves_the_saver_silent_and_running(self):
         # Under "ulimit -f" the music file cannot be written whole: no music, and no death by
         # SIGXFSZ halfway through the write.

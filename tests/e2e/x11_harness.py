@@ -41,6 +41,12 @@ def _read_display():
         return None
 
 
+def display_server_pid():
+    """The process id of the harness's Xvfb, or None when it runs none."""
+    found = _read_display()
+    return found[1] if found else None
+
+
 def ensure_display(size=DEFAULT_SIZE):
     """Our own Xvfb (with -noreset) at the given size on a display number nobody uses; reused
     while it lives."""
