@@ -23,6 +23,14 @@ TForm1::TForm1(TApplication& application) : TForm(application) {
     OnMonitorsChange = [this](TObject*) {
         if (!Visible()) return;
         const std::vector<TMonitor> monitors = Screen->Monitors();
+        // The saver's own monitor took another size (a new mode, a new scale): the saver
+        // starts again at it, as a new run would, and its covers with it.
+        if (monitors.front().Width() != ScreenW || monitors.front().Height() != ScreenH) {
+            Hide();
+            OnCreate(this);
+            Show();
+            return;
+        }
         if (monitors != Covers.OpenedFor()) Covers.Open(monitors);
     };
     OnClick = [this](TObject* Sender) { FormClick(Sender); };

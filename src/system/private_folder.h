@@ -17,4 +17,11 @@ std::string PrivateFolder();
 // enter.
 bool IsPrivateFolder(const std::string& path);
 
+// Where logind makes the user's runtime folder: <base>/UID. A program that a daemon starts with
+// a short environment (mate-screensaver's hacks have no XDG_RUNTIME_DIR) takes it as its
+// runtime folder when it passes the same checks, so that its private files and its sound
+// server are the session's. Returns the folder taken, or empty when XDG_RUNTIME_DIR was set
+// already or the folder does not pass.
+std::string AdoptSessionRuntimeFolder(const std::string& base = "/run/user");
+
 }  // namespace morl

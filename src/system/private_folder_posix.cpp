@@ -95,4 +95,12 @@ std::string PrivateFolder() {
     return cache.empty() ? std::string() : OwnFolderOrWhyNot(cache);
 }
 
+std::string AdoptSessionRuntimeFolder(const std::string& base) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return std::string();
+    const std::string folder = WithSeparator(base) + std::to_string(::geteuid());
+    if (WhyNotPrivate(folder)) return std::string();
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    return folder;
+}
+
 }  // namespace morl

@@ -196,6 +196,38 @@ class OnSway(WaylandCase):
         finally:
             self.driver.swaymsg(f"output {output.name} scale 1")
 
+    def tiled_across(self, output_name, tile_share=4):
+        """Whether the output's picture repeats every quarter of its width in true pixels, from
+        its first tile to its last (rings and glyphs aside)."""
+        shot = self.driver.screenshot(output_name)
+        tile = shot.width // tile_share
+        rows = range(BAR + 10, shot.height, (shot.height - BAR) // 8)
+        samples = [(x, y) for x in range(0, tile, 3) for y in rows]
+        # The desktop alone repeats too. (At a fractional scale the compositor resamples the
+        # picture: its colours leave the palette, but the tiles still repeat.)
+        if any(shot.pixel(x + dx, y) in self.driver.DESKTOP for x, y in samples for dx in (0, (tile_share - 1) * tile)):
+            return False
+        same = sum(shot.pixel(x, y) == shot.pixel(x + (tile_share - 1) * tile, y) for x, y in samples)
+        return same > 0.8 * len(samples)
+
+    def test_at_a_fractional_scale_and_after_the_mode_changes_the_picture_fills_the_output(self):
+        output = self.driver.outputs()[0]
+        self.driver.swaymsg(f"output {output.name} scale 1.5")
+        try:
+            process = self.start("/s", "--no-sound")
+            self.assertTrue(wait_until(lambda: self.tiled_across(output.name), 10),
+                            "at scale 1.5 the tiles do not reach across the output")
+            # A new mode while the saver runs: it starts again at the new size.
+            self.driver.swaymsg(f"output {output.name} scale 1 mode --custom 1600x900")
+            self.assertTrue(wait_until(lambda: self.driver.screenshot(output.name).width == 1600, 10))
+            self.assertTrue(wait_until(lambda: self.tiled_across(output.name), 10),
+                            "after the mode changed the tiles do not reach across the output")
+            self.assertIsNone(process.poll(), "the saver ended")
+            process.send_signal(signal.SIGTERM)
+            self.assertEndsWith(process, 0)
+        finally:
+            self.driver.swaymsg(f"output {output.name} scale 1 mode --custom {output.width}x{output.height}")
+
     def test_while_no_frames_are_asked_for_the_saver_rests_and_then_draws_again(self):
         process = self.start_saver()
         drawing = cpu_seconds_over(process.pid, 3.0)

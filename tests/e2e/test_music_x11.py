@@ -58,8 +58,9 @@ class MorlMusicX11(unittest.TestCase):
         self.started.append(process)
         return process
 
-    def host(self, x, y, width, height):
-        helper = harness.start(HOST, x, y, width, height, env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    def host(self, x, y, width, height, *kind):
+        helper = harness.start(HOST, x, y, width, height, *kind, env=self.env, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE)
         self.started.append(helper)
         decimal, hexadecimal = helper.stdout.readline().split()
         return helper, hexadecimal
@@ -262,13 +263,19 @@ class MorlMusicX11(unittest.TestCase):
         # " --window-id 0x%X" added and XSCREENSAVER_WINDOW=0x%X: for Morl "morl --root", with
         # the sound choice's option in between when one is picked.
         self.write_setting("on")
-        for command in (["--root", "--window-id"], ["--root", "--sound", "--window-id"],
-                        ["--window-id"], ["--sound", "/p"]):
+        # mate-screensaver runs "-root" in its preferences' preview box as in its full-screen
+        # window: the box lies in an ordinary dialog, the full-screen window is override-redirect.
+        hex_id, decimal_id, no_id = "{hex}", "{decimal}", None
+        for command, host_kind in ((["--root", "--window-id", hex_id], ()),
+                                   (["--root", "--sound", "--window-id", hex_id], ()),
+                                   (["--window-id", hex_id], ()),
+                                   (["--sound", "/p", decimal_id], ()),
+                                   (["--root", "--sound", no_id], ("managed",))):
             with self.subTest(command=command):
-                helper, window = self.host(0, 0, 320, 240)
-                window_argument = window if command[-1] == "--window-id" else str(int(window, 16))
+                helper, window = self.host(0, 0, 320, 240, *host_kind)
+                arguments = [part.format(hex=window, decimal=int(window, 16)) for part in command if part]
                 recording = self.server.record()
-                preview = self.start(*command, window_argument, env=dict(self.env, XSCREENSAVER_WINDOW=window))
+                preview = self.start(*arguments, env=dict(self.env, XSCREENSAVER_WINDOW=window))
                 try:
                     self.wait_for_saver((0, 0, 320, 240))
                     time.sleep(ONSET_LIMIT + 1.0)

@@ -276,5 +276,31 @@ TEST_F(CoverWindows, ChangedMonitorsGetTheirCoversWhileTheSaverShows) {
     EXPECT_EQ(platform->FindWindow(OnlyCover().Handle())->Origin(), (TPoint{-800, 0}));
 }
 
+// The saver's own monitor takes another size (a new mode, a new scale): the saver starts again
+// at that size, with its covers.
+TEST_F(CoverWindows, ThePrimaryTakingAnotherSizeStartsTheSaverAgainAtIt) {
+    const TRect right{640, 0, 1280, 480};
+    StartWithMonitors({right});
+    ShowAndPaint();
+    platform->SetMonitors({TMonitor{TRect{0, 0, 800, 600}, true}, TMonitor{TRect{800, 0, 1440, 480}, false}});
+    TMsg msg;
+    msg.hwnd = Form1->Handle();
+    msg.message = wm::MonitorsChanged;
+    platform->Post(msg);
+    Application->ProcessMessages();
+    EXPECT_EQ(Form1->ScreenW, 800);
+    EXPECT_EQ(Form1->ScreenH, 600);
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_EQ(Form1->Native()->ClientRect(), (TRect{0, 0, 800, 600}));
+    ASSERT_EQ(Form1->Covers.Windows().size(), 1u);
+    EXPECT_EQ(platform->FindWindow(OnlyCover().Handle())->Origin(), (TPoint{800, 0}));
+    // The plasma's tiles are a quarter of the new size.
+    bool tile_at_600 = false;
+    for (const DrawCall& call : On(Form1->Handle(), TracedTick())) {
+        tile_at_600 = tile_at_600 || (call.kind == DrawCall::Kind::Draw && call.rect.Left == 600);
+    }
+    EXPECT_TRUE(tile_at_600) << "no tile at a quarter of 800 times three";
+}
+
 }  // namespace
 }  // namespace morl

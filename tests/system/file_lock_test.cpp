@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "morl/single_instance.h"
@@ -211,6 +213,40 @@ TEST_F(PrivateFolderTest, ARuntimeFolderGivenAsALinkIsUsedThroughWhereItLeads) {
     fs::create_directory_symlink(target, root / "runtime-link");
     const testing::ScopedEnv runtime("XDG_RUNTIME_DIR", (root / "runtime-link").string());
     EXPECT_EQ(PrivateFolder(), fs::canonical(target).string() + "/");
+}
+
+TEST_F(PrivateFolderTest, WithoutARuntimeFolderTheSessionsOwnIsTakenWhenItIsPrivate) {
+    // As a daemon starts its hacks: with a short environment, without XDG_RUNTIME_DIR.
+    const fs::path base = root / "run-user";
+    const fs::path own = base / std::to_string(geteuid());
+    fs::create_directories(own);
+    const struct {
+        fs::perms perms;
+        bool set_already;
+        bool taken;
+    } cases[] = {
+        {fs::perms::owner_all, false, true},
+        {fs::perms::owner_all | fs::perms::others_exec, false, false},
+        {fs::perms::owner_all, true, false},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(own, c.perms, fs::perm_options::replace);
+        std::optional<testing::ScopedEnv> runtime;
+        if (c.set_already) runtime.emplace("XDG_RUNTIME_DIR", (root / "elsewhere").string());
+        else runtime.emplace("XDG_RUNTIME_DIR");
+        const std::string taken = AdoptSessionRuntimeFolder(base.string());
+        EXPECT_EQ(taken, c.taken ? own.string() : "");
+        const char* now = std::getenv("XDG_RUNTIME_DIR");
+        if (c.taken) {
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(std::string(now), own.string());
+            EXPECT_EQ(PrivateFolder(), own.string() + "/");
+        } else if (c.set_already) {
+            EXPECT_EQ(std::string(now ? now : ""), (root / "elsewhere").string());
+        } else {
+            EXPECT_EQ(now, nullptr);
+        }
+    }
 }
 
 TEST_F(PrivateFolderTest, ALockFileThatIsNotARegularFileIsRefusedWithoutBlocking) {

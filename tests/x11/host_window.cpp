@@ -1,8 +1,11 @@
 // A stand-in for a program that owns a window another one draws into (a saver daemon, a
 // settings program's preview): it opens a plain X window and obeys commands on standard input.
-//   host_window X Y WIDTH HEIGHT [input-only]   prints the window's id in decimal and in
-//   hexadecimal, then reads lines: "resize W H", "destroy" (answers "destroyed"), "quit".
-//   With input-only the window is an InputOnly one, which nothing can be drawn into.
+//   host_window X Y WIDTH HEIGHT [input-only|managed]   prints the window's id in decimal and
+//   in hexadecimal, then reads lines: "resize W H", "destroy" (answers "destroyed"), "quit".
+//   With input-only the window is an InputOnly one, which nothing can be drawn into. With
+//   managed it is a child of an ordinary top-level window (one a window manager would handle),
+//   as a settings program's preview box is; otherwise it is override-redirect, as a saver
+//   daemon's full-screen window is.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -13,8 +16,9 @@
 
 int main(int argc, char** argv) {
     const bool input_only = argc == 6 && std::string(argv[5]) == "input-only";
-    if (argc != 5 && !input_only) {
-        std::fprintf(stderr, "usage: host_window X Y WIDTH HEIGHT [input-only]\n");
+    const bool managed = argc == 6 && std::string(argv[5]) == "managed";
+    if (argc != 5 && !input_only && !managed) {
+        std::fprintf(stderr, "usage: host_window X Y WIDTH HEIGHT [input-only|managed]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -28,8 +32,16 @@ int main(int argc, char** argv) {
                                                InputOnly, CopyFromParent, CWOverrideRedirect, &attributes)
                                : XCreateSimpleWindow(display, RootWindow(display, screen), x, y, width, height, 0, 0,
                                                      BlackPixel(display, screen));
-    XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
-    XMapWindow(display, window);
+    if (managed) {
+        // The top-level stays ordinary; the window drawn into is its child.
+        const Window child = XCreateSimpleWindow(display, window, 0, 0, width, height, 0, 0, BlackPixel(display, screen));
+        XMapWindow(display, child);
+        XMapWindow(display, window);
+        window = child;
+    } else {
+        XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+        XMapWindow(display, window);
+    }
     XSync(display, False);
     std::printf("%lu 0x%lx\n", window, window);
     std::fflush(stdout);

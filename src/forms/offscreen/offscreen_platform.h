@@ -58,8 +58,11 @@ public:
 
     // Platform.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
-    std::int32_t ScreenWidth() const override { return screen_width_; }
-    std::int32_t ScreenHeight() const override { return screen_height_; }
+    // The screen is the primary monitor.
+    std::int32_t ScreenWidth() const override { return monitors_.empty() ? screen_width_ : monitors_.front().Width(); }
+    std::int32_t ScreenHeight() const override {
+        return monitors_.empty() ? screen_height_ : monitors_.front().Height();
+    }
     std::int32_t PixelsPerInch() const override { return 96; }
     std::vector<TMonitor> Monitors() const override {
         return monitors_.empty() ? Platform::Monitors() : monitors_;

@@ -29,6 +29,13 @@ struct WaylandOutput {
     TRect layout;  // logical coordinates of the output layout
     bool done = false;
     WaylandOutputs* owner = nullptr;
+
+    // Pixels of the output's mode to one logical pixel of the layout: its scale, or a fraction
+    // of one where the compositor scales by a fraction (1.5: a 1920x1080 mode, 1280x720 logical).
+    double PixelsPerLogical() const {
+        const std::int32_t logical = layout.Right - layout.Left;
+        return logical > 0 && pixel_width > 0 ? static_cast<double>(pixel_width) / logical : scale;
+    }
 };
 
 // The outputs as the registry announces and removes them.

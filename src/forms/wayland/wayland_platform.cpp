@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "rtl/errors.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace morl {
@@ -129,6 +131,7 @@ WaylandPlatform::~WaylandPlatform() {
     outputs_.Clear();
     if (output_manager_) zxdg_output_manager_v1_destroy(output_manager_);
     if (wm_base_) xdg_wm_base_destroy(wm_base_);
+    if (viewporter_) wp_viewporter_destroy(viewporter_);
     if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
     if (shm_) wl_shm_destroy(shm_);
     if (compositor_) wl_compositor_destroy(compositor_);
@@ -154,6 +157,8 @@ void WaylandPlatform::Global(void* data, wl_registry* registry, std::uint32_t na
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         self->wm_base_ = static_cast<xdg_wm_base*>(bind(xdg_wm_base_interface, 2));
         xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        self->viewporter_ = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
         self->output_manager_ = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
         self->outputs_.SetManager(self->output_manager_);
@@ -252,8 +257,9 @@ TPoint WaylandPlatform::CornerOf(const WaylandOutput& output) const {
     const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
     if (!saver) return TPoint{0, 0};
     // Around the saver's output, in its pixels.
-    return TPoint{(output.layout.Left - saver->layout.Left) * saver->scale,
-                  (output.layout.Top - saver->layout.Top) * saver->scale};
+    const double factor = saver->PixelsPerLogical();
+    return TPoint{static_cast<std::int32_t>(std::lround((output.layout.Left - saver->layout.Left) * factor)),
+                  static_cast<std::int32_t>(std::lround((output.layout.Top - saver->layout.Top) * factor))};
 }
 
 std::vector<TMonitor> WaylandPlatform::Monitors() const {
@@ -271,8 +277,9 @@ void WaylandPlatform::ArrangeOutputs() {
             if (output.get() != saver && !output->done) continue;
             if (output.get() == saver) primary = in_layout.size();
             // The layout is in logical pixels; the saver's output counts in its own.
-            const std::int32_t left = output->layout.Left * saver->scale;
-            const std::int32_t top = output->layout.Top * saver->scale;
+            const double factor = saver->PixelsPerLogical();
+            const auto left = static_cast<std::int32_t>(std::lround(output->layout.Left * factor));
+            const auto top = static_cast<std::int32_t>(std::lround(output->layout.Top * factor));
             in_layout.push_back(TRect{left, top, left + output->pixel_width, top + output->pixel_height});
         }
     }
@@ -284,7 +291,7 @@ std::int32_t WaylandPlatform::PixelsPerInch() const {
     const_cast<WaylandPlatform*>(this)->FindSaverOutput();
     const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
     // Text keeps its size on the glass at any scale.
-    return 96 * (saver ? saver->scale : 1);
+    return static_cast<std::int32_t>(std::lround(96 * (saver ? saver->PixelsPerLogical() : 1.0)));
 }
 
 const WaylandOutput* WaylandPlatform::OutputAt(TPoint corner) const {
@@ -410,10 +417,13 @@ void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, 
         wl_pointer_set_cursor(seat_->Pointer(), serial, nullptr, 0, 0);
     }
     last_local_ = {x, y};
-    // Arriving is no movement: the first place becomes the reference, later ones are moves.
-    if (!first_pointer_) {
-        first_pointer_ = LayoutPoint(*window, x, y);
-        pointer_ = ScreenPoint(*window, x, y);
+    // Arriving is no movement: the first place becomes the reference, later ones are moves
+    // (from one output's surface to another's), but for the first after a new layout, which
+    // keeps the pointer where GetCursorPos said it was.
+    if (!first_pointer_ || pointer_rebase_) {
+        pointer_rebase_ = false;
+        const TPoint at = LayoutPoint(*window, x, y);
+        first_pointer_ = TPoint{at.x - (pointer_.x - 16384), at.y - (pointer_.y - 16384)};
         return;
     }
     PointerMoved(surface, x, y);

@@ -13,6 +13,7 @@
 #include "forms/wayland/wayland_seat.h"
 
 struct zwlr_layer_shell_v1;
+struct wp_viewporter;
 struct xdg_wm_base;
 struct zxdg_output_manager_v1;
 
@@ -63,10 +64,17 @@ public:
     wl_shm* Shm() const { return shm_; }
     zwlr_layer_shell_v1* LayerShell() const { return layer_shell_; }
     xdg_wm_base* WmBase() const { return wm_base_; }
+    // Where the compositor offers it: buffers in the output's true pixels, whatever its scale.
+    wp_viewporter* Viewporter() const { return viewporter_; }
+    const WaylandOutput* OutputByGlobal(std::uint32_t global) const { return outputs_.FindByGlobal(global); }
     // The output whose corner is at this point of the framework's screen; nullptr for none.
     const WaylandOutput* OutputAt(TPoint corner) const;
     // The framework's screen coordinates of an output's corner.
     TPoint CornerOf(const WaylandOutput& output) const;
+    // A window's pixels changed against its logical size (a new scale or mode): the compositor
+    // enters the pointer anew, and the place it then reports is the same pointer in other
+    // pixels, not a move.
+    void RebasePointer() { pointer_rebase_ = true; }
     void RegisterSurface(wl_surface* surface, WaylandWindow& window) { surfaces_[surface] = &window; }
     void UnregisterSurface(wl_surface* surface) { surfaces_.erase(surface); }
     // Waits for the compositor's answers (a configure), dispatching them; false when it went, or
@@ -110,6 +118,7 @@ private:
     wl_shm* shm_ = nullptr;
     zwlr_layer_shell_v1* layer_shell_ = nullptr;
     xdg_wm_base* wm_base_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
     zxdg_output_manager_v1* output_manager_ = nullptr;
     std::unique_ptr<WaylandSeat> seat_;
     WaylandOutputs outputs_;
@@ -126,6 +135,7 @@ private:
     TPoint pointer_{16384, 16384};
     std::pair<double, double> last_local_{0, 0};  // the pointer's place on its surface
     std::optional<TPoint> first_pointer_;
+    bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
     std::map<WindowHandle, std::uint64_t> last_paced_tick_;
 };
 

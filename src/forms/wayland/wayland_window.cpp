@@ -9,6 +9,7 @@
 #include "forms/memo.h"
 #include "forms/wayland/damage.h"
 #include "forms/wayland/wayland_platform.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -64,7 +65,6 @@ void WaylandWindow::Show(TWindowState) {
 void WaylandWindow::MakeLayerSurface(const WaylandOutput* output) {
     if (output) {
         output_global_ = output->global;
-        scale_ = output->scale;
         origin_ = platform_.CornerOf(*output);
     }
     const bool background = platform_.Layer() == WaylandLayer::Background;
@@ -88,7 +88,10 @@ void WaylandWindow::MakeLayerSurface(const WaylandOutput* output) {
         wl_surface_set_input_region(surface_, nothing);
         wl_region_destroy(nothing);
     }
-    wl_surface_set_buffer_scale(surface_, scale_);
+    // With a viewport the buffer can hold the output's true pixels at any scale; without one,
+    // the buffer is the logical size times the whole scale.
+    if (platform_.Viewporter()) viewport_ = wp_viewporter_get_viewport(platform_.Viewporter(), surface_);
+    else wl_surface_set_buffer_scale(surface_, output ? output->scale : 1);
 }
 
 void WaylandWindow::MakeToplevel() {
@@ -119,8 +122,26 @@ void WaylandWindow::LayerConfigure(void* data, zwlr_layer_surface_v1* surface, s
 void WaylandWindow::LayerClosed(void* data, zwlr_layer_surface_v1*) { static_cast<WaylandWindow*>(data)->Closed(); }
 
 void WaylandWindow::Configured(std::int32_t logical_width, std::int32_t logical_height) {
-    const std::int32_t width = logical_width * scale_;
-    const std::int32_t height = logical_height * scale_;
+    const WaylandOutput* output = layer_surface_ ? platform_.OutputByGlobal(output_global_) : nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (viewport_ && output && output->pixel_width > 0 && output->layout.Right - output->layout.Left == logical_width &&
+        output->layout.Bottom - output->layout.Top == logical_height) {
+        // The whole output: its mode's pixels, shown at its logical size.
+        width = output->pixel_width;
+        height = output->pixel_height;
+    } else {
+        const std::int32_t whole = output ? output->scale : 1;
+        width = logical_width * whole;
+        height = logical_height * whole;
+        if (!viewport_ && surface_) wl_surface_set_buffer_scale(surface_, whole);
+    }
+    if (viewport_ && logical_width > 0 && logical_height > 0) {
+        wp_viewport_set_destination(viewport_, logical_width, logical_height);
+    }
+    const double scale = logical_width > 0 ? static_cast<double>(width) / logical_width : 1.0;
+    if (configured_ && scale != scale_) platform_.RebasePointer();
+    scale_ = scale;
     configured_ = true;
     if (width == buffers_.Width() && height == buffers_.Height() && buffers_.Made()) return;
     device_.SetTarget(nullptr);
@@ -147,6 +168,8 @@ void WaylandWindow::DestroySurfaces() {
     drawing_ = shown_ = nullptr;
     if (frame_callback_) wl_callback_destroy(frame_callback_);
     frame_callback_ = nullptr;
+    if (viewport_) wp_viewport_destroy(viewport_);
+    viewport_ = nullptr;
     if (layer_surface_) zwlr_layer_surface_v1_destroy(layer_surface_);
     if (toplevel_) xdg_toplevel_destroy(toplevel_);
     if (xdg_surface_) xdg_surface_destroy(xdg_surface_);

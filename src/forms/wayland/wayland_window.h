@@ -10,6 +10,7 @@
 #include "forms/wayland/shm_buffers.h"
 
 struct zwlr_layer_surface_v1;
+struct wp_viewport;
 struct xdg_surface;
 struct xdg_toplevel;
 
@@ -30,8 +31,9 @@ public:
     WaylandWindow& operator=(const WaylandWindow&) = delete;
 
     wl_surface* Surface() const { return surface_; }
-    // The scale of the output the window is on: buffers and positions are in its pixels.
-    std::int32_t Scale() const { return scale_; }
+    // The window's pixels to one logical pixel of its surface: buffers and positions are in the
+    // pixels of the output it covers (a whole scale, or a fraction where the compositor scales so).
+    double Scale() const { return scale_; }
     TPoint Origin() const { return origin_; }
     // Whether the window waits for the compositor to show its last frame, or has no buffer to
     // draw the next into.
@@ -89,8 +91,9 @@ private:
     xdg_toplevel* toplevel_ = nullptr;
     wl_callback* frame_callback_ = nullptr;
     bool configured_ = false;
+    wp_viewport* viewport_ = nullptr;
     std::uint32_t output_global_ = 0;
-    std::int32_t scale_ = 1;
+    double scale_ = 1;
     TPoint origin_{};
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

@@ -43,6 +43,25 @@ bool CanDrawInto(X11Platform& platform, Window window) {
     return false;
 }
 
+bool IsInAManagedWindow(X11Platform& platform, Window window) {
+    Display* display = platform.XDisplay();
+    // Up to the child of the root window that holds it: its top-level.
+    Window top = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (top == root) return false;
+        if (parent == root) break;
+        top = parent;
+    }
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, top, &attributes) && !attributes.override_redirect;
+}
+
 int RunHackMode(const HackCommand& command, X11Platform& platform) {
     // The window belongs to the daemon or the user's desktop: the cursor stays as it is.
     platform.SetCursorHiding(false);

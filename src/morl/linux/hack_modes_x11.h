@@ -12,6 +12,11 @@ class X11Platform;
 // once instead of meeting an X error at every frame.
 bool CanDrawInto(X11Platform& platform, Window window);
 
+// Whether the window lies in a top-level window that the window manager handles (a settings
+// program's dialog), not in an override-redirect one (a daemon's full-screen window, a
+// locker's). The root window, and a window that does not exist, lie in none.
+bool IsInAManagedWindow(X11Platform& platform, Window window);
+
 // Runs one of the X11 screen-saver hack modes on the given platform; returns the exit code.
 // -root: the saver's picture in the daemon's window (or the root window), at that window's
 // size, following its changes; no grab, no cursor hiding, no end on input.

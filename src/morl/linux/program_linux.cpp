@@ -34,6 +34,7 @@
 #include "rtl/errors.h"
 #include "rtl/str_to_int.h"
 #include "sound_setting/music_lock.h"
+#include "system/private_folder.h"
 #include "sound_setting/sound_setting.h"
 
 namespace morl {
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
     const morl::LinuxCommandLine line =
         morl::ReadLinuxCommandLine(std::vector<std::string>(argv, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     if (const std::optional<int> code = morl::AnswerOnTerminal(line, std::cout, std::cerr)) return *code;
+    // Before anything looks for the private folder, the compositor's socket or the sound server.
+    morl::AdoptSessionRuntimeFolder();
     const morl::LinuxRun run = morl::PlanLinuxRun(line, std::getenv("MORL_BACKEND"));
     const std::vector<morl::DesktopBackend> backends = morl::DesktopBackends();
     const morl::BackendChoice choice = morl::ChooseBackend(backends, run.forced_backend.c_str(), run.need);
@@ -143,13 +146,21 @@ int main(int argc, char** argv) {
     }
     morl::ReadmeFileName = morl::FindReadme(MORL_DATA_FROM_PROGRAM);
     morl::SetSoundOverride(line.sound);
-    // One piece per session: a daemon runs one saver per monitor, and only the first to take
-    // the lock plays; the others run with sound off. Held until the process ends.
-    morl::MusicLock music_lock;
-    if (run.takes_music_lock && !music_lock.TryTake(morl::MusicLockPath())) morl::SetSoundOverride(false);
     morl::LinuxProgramSystem system(*choice.backend, morl::DesktopOptions{line.output, line.background},
                                     run.single_instance);
+    // Held until the process ends.
+    morl::MusicLock music_lock;
     try {
+        bool takes_music_lock = run.takes_music_lock;
+        // A daemon that runs "-root" in its preferences' preview box as in its full-screen
+        // window (mate-screensaver) gets a silent preview, as every preview is.
+        if (line.hack.mode != morl::HackMode::Off && system.Session().DrawsIntoAPreviewBox(line.hack)) {
+            takes_music_lock = false;
+            morl::SetSoundOverride(false);
+        }
+        // One piece per session: a daemon runs one saver per monitor, and only the first to
+        // take the lock plays; the others run with sound off.
+        if (takes_music_lock && !music_lock.TryTake(morl::MusicLockPath())) morl::SetSoundOverride(false);
         if (line.hack.mode != morl::HackMode::Off) return system.ExitCode(system.Session().RunHackMode(line.hack));
         return system.ExitCode(morl::ProgramBlock(line.arguments, system));
     } catch (const std::exception& error) {

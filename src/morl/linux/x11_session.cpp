@@ -31,6 +31,9 @@ public:
         return RunX11Preview(platform_, window, PreviewResize::KeepSize);
     }
     int RunHackMode(const HackCommand& command) override { return morl::RunHackMode(command, platform_); }
+    bool DrawsIntoAPreviewBox(const HackCommand& command) override {
+        return command.mode == HackMode::Root && command.window && IsInAManagedWindow(platform_, command.window);
+    }
 
 private:
     X11Platform platform_;
