@@ -205,9 +205,10 @@ class OnSway(WaylandCase):
         samples = [(x, y) for x in range(0, tile, 3) for y in rows]
         # The desktop alone repeats too. (At a fractional scale the compositor resamples the
         # picture: its colours leave the palette, but the tiles still repeat.)
-        if any(shot.pixel(x + dx, y) in self.driver.DESKTOP for x, y in samples for dx in (0, (tile_share - 1) * tile)):
+        last = (tile_share - 1) * tile
+        if any(shot.pixel(x + dx, y) in self.driver.DESKTOP for x, y in samples for dx in (0, last)):
             return False
-        same = sum(shot.pixel(x, y) == shot.pixel(x + (tile_share - 1) * tile, y) for x, y in samples)
+        same = sum(shot.pixel(x, y) == shot.pixel(x + last, y) for x, y in samples)
         return same > 0.8 * len(samples)
 
     def test_at_a_fractional_scale_and_after_the_mode_changes_the_picture_fills_the_output(self):
