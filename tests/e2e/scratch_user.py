@@ -4,6 +4,7 @@ made for one run and deleted afterwards with everything it still runs.
 
 Making the user needs root: we are root (as in CI) or may use `sudo -n`; otherwise the checks
 that need one are skipped with the reason (`privilege()` says which)."""
+import itertools
 import os
 import re
 import shutil
@@ -26,11 +27,15 @@ def privilege():
 
 
 class ScratchUser:
-    """The user of one run; a harness derives from it and calls _make_user and _remove_user."""
+    """The user of one run; a harness derives from it and calls _make_user and _remove_user.
+    Runs side by side in one process (a compositor for one check inside another's) get users of
+    their own."""
+
+    made = itertools.count()
 
     def __init__(self, prefix):
         self.root = privilege()
-        self.name = f"{prefix}{os.getpid()}"
+        self.name = f"{prefix}{os.getpid()}x{next(ScratchUser.made)}"
         self.home = None
         self.uid = None
         self.user_made = False

@@ -10,6 +10,7 @@ import unittest
 from pathlib import Path
 
 import pulse_harness as pulse
+import wayland_harness
 from driver_sway import SwayDriver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
 from saver_checks import SaverChecks, SignalChecks
@@ -270,14 +271,27 @@ class OnSway(WaylandCase):
         finally:
             self.driver.signal_compositor("CONT")
 
-    def test_a_file_size_limit_that_leaves_no_room_for_the_drawing_buffers_ends_with_one_line(self):
-        # Under "ulimit -f" the buffers' memory cannot be sized: no frame could ever show, and
-        # no key would reach a saver never shown.
-        process = self.start("--fsize=4096", PROGRAM, "/s", "--no-sound", program="prlimit", stderr=subprocess.PIPE)
-        self.assertEndsWith(process, 1, limit=10)
-        said = process.stderr.read()
-        self.assertEqual(len(said.splitlines()), 1, said)
-        self.assertIn("cannot make the drawing buffers", said)
+    def test_limits_that_leave_no_room_to_draw_or_talk_end_the_saver_with_one_line(self):
+        # Under "ulimit -f" the buffers' memory cannot be sized; with 8 files the connection
+        # cannot carry them. No frame could ever show, and no key would reach a saver never
+        # shown: the run ends at once and says why.
+        for limit, reason in (("--fsize=4096", "cannot make the drawing buffers"),
+                              ("--nofile=8", "Too many open files")):
+            with self.subTest(limit=limit):
+                process = self.start(limit, PROGRAM, "/s", "--no-sound", program="prlimit", stderr=subprocess.PIPE)
+                self.assertEndsWith(process, 1, limit=10)
+                said = process.stderr.read()
+                self.assertEqual(len(said.splitlines()), 1, said)
+                self.assertTrue(said.startswith("morl: "), said)
+                self.assertIn(reason, said)
+
+    def test_without_any_output_the_saver_says_so_and_blocks_no_later_one(self):
+        with wayland_harness.Compositor(0) as bare:
+            env = dict(self.env, WAYLAND_DISPLAY=bare.env["WAYLAND_DISPLAY"])
+            for attempt in range(2):
+                process = self.start("/s", "--no-sound", env=env, stderr=subprocess.PIPE)
+                self.assertEndsWith(process, 1, limit=10)
+                self.assertEqual(process.stderr.read(), "morl: the compositor has no output to show the saver on\n")
 
     def test_the_idle_manager_starts_the_saver_and_input_ends_it(self):
         idle = self.start("-w", "timeout", "2", f"exec {PROGRAM} /s --no-sound", program="swayidle")

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 
@@ -18,6 +19,12 @@ RoundtripResult RoundtripOrEnd(wl_display* display, int timeout_ms, int end_fd) 
     wl_callback_add_listener(sync, &listener, &answered);
     RoundtripResult result = RoundtripResult::Answered;
     while (!answered) {
+        // A connection that failed (a message that could not be sent or read, out of file
+        // descriptors for instance) is never answered: no wait on it.
+        if (wl_display_get_error(display) != 0) {
+            result = RoundtripResult::Failed;
+            break;
+        }
         if (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0) {
                 result = RoundtripResult::Failed;
@@ -25,7 +32,11 @@ RoundtripResult RoundtripOrEnd(wl_display* display, int timeout_ms, int end_fd) 
             }
             continue;
         }
-        wl_display_flush(display);
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            result = RoundtripResult::Failed;
+            break;
+        }
         int wait = -1;
         if (timeout_ms >= 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

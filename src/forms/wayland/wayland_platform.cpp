@@ -335,6 +335,11 @@ bool WaylandPlatform::Roundtrip() {
 
 void WaylandPlatform::Pump(int timeout_ms) {
     FlushWindows();
+    // A connection that failed is never answered: no wait on it.
+    if (wl_display_get_error(display_) != 0) {
+        ConnectionLost();
+        return;
+    }
     while (wl_display_prepare_read(display_) != 0) {
         if (wl_display_dispatch_pending(display_) < 0) {
             ConnectionLost();
