@@ -87,20 +87,10 @@ class MateSession(ScratchUser):
 
     def __exit__(self, *exc):
         if self.daemon:
-            self.command("--exit", check=False)
-            try:
-                self.daemon.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self._as_root(["kill", "-KILL", str(self.daemon.pid)])
-                self.daemon.wait(timeout=10)
+            self._end(self.daemon, lambda: self.command("--exit", check=False))
             self.daemon = None
         if self.bus:
-            self._as_root(["kill", "-TERM", str(self.bus.pid)])
-            try:
-                self.bus.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self._as_root(["kill", "-KILL", str(self.bus.pid)])
-                self.bus.wait(timeout=10)
+            self._end(self.bus)
             self.bus = None
         if self.xvfb:
             self.xvfb.terminate()

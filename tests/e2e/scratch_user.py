@@ -43,6 +43,19 @@ class ScratchUser:
     def _as_root(self, args):
         return subprocess.run([*self.root, *args], capture_output=True, text=True, timeout=LIMIT)
 
+    def _end(self, process, ask=None):
+        """Ends a process of the user's: asked (ask(), by default SIGTERM) and given 10 s, then
+        killed."""
+        if ask:
+            ask()
+        else:
+            self._as_root(["kill", "-TERM", str(process.pid)])
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self._as_root(["kill", "-KILL", str(process.pid)])
+            process.wait(timeout=10)
+
     def _make_user(self, home_prefix):
         self.home = Path(tempfile.mkdtemp(prefix=home_prefix))
         made = self._as_root(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir",

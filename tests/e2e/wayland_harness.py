@@ -75,12 +75,7 @@ class Compositor(ScratchUser):
 
     def __exit__(self, *exc):
         if self.process and self.process.poll() is None:
-            self._as_root(["kill", "-TERM", str(self.process.pid)])
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self._as_root(["kill", "-KILL", str(self.process.pid)])
-                self.process.wait(timeout=10)
+            self._end(self.process)
         self._remove_user(self.runtime)
 
     def _prepare_user(self):

@@ -57,12 +57,7 @@ class Daemon(ScratchUser):
 
     def __exit__(self, *exc):
         if self.process:
-            self.command("-exit", check=False)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self._as_root(["kill", "-KILL", str(self.process.pid)])
-                self.process.wait(timeout=10)
+            self._end(self.process, lambda: self.command("-exit", check=False))
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(timeout=10)
