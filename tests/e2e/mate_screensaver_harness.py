@@ -72,18 +72,13 @@ class MateSession(ScratchUser):
 
     # Setup and teardown.
 
-    def __enter__(self):
-        try:
-            self._prepare_user()
-            self._start_xvfb()
-            self._start_bus()
-            self._start_pulse()
-            self._choose_morl()
-            self._start_daemon()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
+    def _set_up(self):
+        self._prepare_user()
+        self._start_xvfb()
+        self._start_bus()
+        self._start_pulse()
+        self._choose_morl()
+        self._start_daemon()
 
     def __exit__(self, *exc):
         if self.daemon:
@@ -178,9 +173,7 @@ class MateSession(ScratchUser):
 
     def user_command(self, args, environment=None):
         """A command line that runs args as the user with the given environment only."""
-        environment = self.session_environment() if environment is None else environment
-        switch = ["runuser", "-u", self.name, "--"] if self.root == [] else [*self.root, "-u", self.name, "--"]
-        return [*switch, "env", "-i", *(f"{name}={value}" for name, value in environment.items()), *args]
+        return self._as_user(args, self.session_environment() if environment is None else environment)
 
     def run_as_user(self, args, check=True):
         result = subprocess.run(self.user_command(args), capture_output=True, text=True, timeout=LIMIT)

@@ -40,8 +40,22 @@ class ScratchUser:
         self.uid = None
         self.user_made = False
 
+    def __enter__(self):
+        """Sets the run up (_set_up); whatever it made before a failure is taken down again."""
+        try:
+            self._set_up()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
     def _as_root(self, args):
         return subprocess.run([*self.root, *args], capture_output=True, text=True, timeout=LIMIT)
+
+    def _as_user(self, args, environment):
+        """A command line that runs args as the user with the given environment only."""
+        switch = ["runuser", "-u", self.name, "--"] if self.root == [] else [*self.root, "-u", self.name, "--"]
+        return [*switch, "env", "-i", *(f"{name}={value}" for name, value in environment.items()), *args]
 
     def _end(self, process, ask=None):
         """Ends a process of the user's: asked (ask(), by default SIGTERM) and given 10 s, then

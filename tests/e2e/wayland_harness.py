@@ -64,14 +64,9 @@ class Compositor(ScratchUser):
         self.process = None
         self.env = None
 
-    def __enter__(self):
-        try:
-            self._prepare_user()
-            self._start()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
+    def _set_up(self):
+        self._prepare_user()
+        self._start()
 
     def __exit__(self, *exc):
         if self.process and self.process.poll() is None:

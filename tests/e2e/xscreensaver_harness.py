@@ -45,15 +45,10 @@ class Daemon(ScratchUser):
 
     # Setup and teardown.
 
-    def __enter__(self):
-        try:
-            self._prepare_user()
-            self._start_xvfb()
-            self._start_daemon()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
+    def _set_up(self):
+        self._prepare_user()
+        self._start_xvfb()
+        self._start_daemon()
 
     def __exit__(self, *exc):
         if self.process:
@@ -94,11 +89,10 @@ class Daemon(ScratchUser):
 
     def _user_command(self, args):
         """A command line that runs args as the test user with a clean environment of its own."""
-        environment = ["env", "-i", f"HOME={self.home}", f"USER={self.name}", f"LOGNAME={self.name}",
-                       f"DISPLAY={self.display}", "PATH=/usr/local/bin:/usr/bin:/bin",
-                       "LANG=C.UTF-8", f"XDG_RUNTIME_DIR={self.home}", f"XDG_CONFIG_HOME={self.home}/.config"]
-        switch = ["runuser", "-u", self.name, "--"] if self.root == [] else [*self.root, "-u", self.name, "--"]
-        return [*switch, *environment, *args]
+        return self._as_user(args, {"HOME": self.home, "USER": self.name, "LOGNAME": self.name,
+                                    "DISPLAY": self.display, "PATH": "/usr/local/bin:/usr/bin:/bin",
+                                    "LANG": "C.UTF-8", "XDG_RUNTIME_DIR": self.home,
+                                    "XDG_CONFIG_HOME": f"{self.home}/.config"})
 
     def _start_daemon(self):
         self._as_root(["chown", "-R", f"{self.name}:{self.name}", str(self.home)])

@@ -89,9 +89,8 @@ void WaylandWindow::MakeLayerSurface(const WaylandOutput* output) {
         wl_region_destroy(nothing);
     }
     // With a viewport the buffer can hold the output's true pixels at any scale; without one,
-    // the buffer is the logical size times the whole scale.
+    // the buffer is the logical size times the whole scale (set as each configure comes).
     if (platform_.Viewporter()) viewport_ = wp_viewporter_get_viewport(platform_.Viewporter(), surface_);
-    else wl_surface_set_buffer_scale(surface_, output ? output->scale : 1);
 }
 
 void WaylandWindow::MakeToplevel() {
