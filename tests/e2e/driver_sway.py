@@ -7,6 +7,7 @@ into the output's picture and every screenshot has it, with grim's -c or without
 The driver learns what sway's cursor looks like when it starts (its pixels that stay the same
 over two backgrounds of different colours: the opaque ones) and later looks for them where
 the pointer stands; the cursor shows when most of them are there."""
+import getpass
 import json
 import os
 import re
@@ -15,7 +16,7 @@ import subprocess
 
 import wayland_harness
 from display_harness import wait_until
-from driver import Driver, Output
+from driver import CannotTell, Driver, Output
 
 MAGENTA, GREEN, BLACK = (255, 0, 255), (0, 255, 0), (0, 0, 0)
 CURSOR_BOX = range(-8, 48)  # where the cursor's pixels may be, from the pointer's place
@@ -206,3 +207,13 @@ class SwayDriver(Driver):
 
     def signal_compositor(self, name):
         self.compositor.signal_compositor(name)
+
+    def xwayland_display(self):
+        """The display of sway's XWayland, opened to clients of this harness's user (XWayland
+        lets in its own user only)."""
+        said = self.compositor.runtime / "xwayland-display"
+        self.swaymsg("exec", f"xhost +si:localuser:{getpass.getuser()} >/dev/null && echo $DISPLAY > {said}.new "
+                             f"&& mv {said}.new {said}")
+        if not wait_until(lambda: said.exists(), 15):
+            raise CannotTell("sway's XWayland did not come up, or xhost failed")
+        return said.read_text().strip()

@@ -293,6 +293,22 @@ class OnSway(WaylandCase):
                 self.assertEndsWith(process, 1, limit=10)
                 self.assertEqual(process.stderr.read(), "morl: the compositor has no output to show the saver on\n")
 
+    def test_forced_onto_xwayland_the_saver_takes_its_first_motion_for_the_pointer_s_place(self):
+        # XWayland tells a stale pointer place until one of its windows has seen the pointer;
+        # the pointer has been over the desktop, not over an X window.
+        env = dict(self.env, DISPLAY=self.driver.xwayland_display(), MORL_BACKEND="x11")
+        self.driver.move_to(300, 300)
+        self.driver.move_by(50, 40)
+        process = self.start("/s", "--no-sound", env=env)
+        first = self.driver.outputs()[0]
+        self.assertTrue(wait_until(lambda: self.saver_on(first), 10), "no plasma from the X11 saver")
+        self.driver.move_by(3, 0)
+        self.assertStillRuns(process)
+        self.driver.move_by(3, 0)
+        self.assertStillRuns(process)
+        self.driver.move_by(4, 0)
+        self.assertEndsWith(process, 0)
+
     def test_the_idle_manager_starts_the_saver_and_input_ends_it(self):
         idle = self.start("-w", "timeout", "2", f"exec {PROGRAM} /s --no-sound", program="swayidle")
         first = self.driver.outputs()[0]

@@ -70,6 +70,14 @@ X11Platform::X11Platform(Display* display) {
     if (XRenderQueryExtension(display_, &render_event_base, &render_error_base)) {
         render_bad_picture = render_error_base + BadPicture;
     }
+    int opcode = 0;
+    int event_base = 0;
+    int error_base = 0;
+    // XWayland names itself by an extension in newer versions; before them, the Wayland
+    // session around it is the sign.
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    first_motion_is_reference_ = XQueryExtension(display_, "XWAYLAND", &opcode, &event_base, &error_base) ||
+                                 (wayland_display && *wayland_display);
     current_platform = this;
     Fl::add_system_handler(SystemEvent, this);
     if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) == 0) Fl::add_fd(wake_pipe_[0], FL_READ, WakeArrived, this);
@@ -178,6 +186,16 @@ void X11Platform::Wake() {
 bool X11Platform::PointerMovedTo(TPoint root_position) {
     if (root_position == last_pointer_) return false;
     last_pointer_ = root_position;
+    if (!motion_seen_ && told_before_motion_) {
+        // Events at the stale place come first (a window appearing under it); the first
+        // elsewhere is where the pointer really was when its place was told: no move.
+        const TPoint told{told_before_motion_->x + Origin().x, told_before_motion_->y + Origin().y};
+        if (root_position == told) return false;
+        motion_seen_ = true;
+        pointer_offset_ = TPoint{told.x - root_position.x, told.y - root_position.y};
+        return false;
+    }
+    motion_seen_ = true;
     return true;
 }
 
@@ -216,7 +234,9 @@ TPoint X11Platform::GetCursorPos() const {
     int root_x = 0, root_y = 0, x = 0, y = 0;
     unsigned int mask = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root_return, &child, &root_x, &root_y, &x, &y, &mask);
-    return TPoint{root_x - Origin().x, root_y - Origin().y};
+    const TPoint at{root_x - Origin().x + pointer_offset_.x, root_y - Origin().y + pointer_offset_.y};
+    if (first_motion_is_reference_ && !motion_seen_) told_before_motion_ = at;
+    return at;
 }
 
 void X11Platform::CursorChanged() {

@@ -48,6 +48,8 @@ public:
     void UnregisterForeign(ForeignWindow& window);
     // True when the pointer is somewhere else than at the last move reported.
     bool PointerMovedTo(TPoint root_position);
+    // What a reported pointer position is shifted by (see first_motion_is_reference_).
+    TPoint PointerOffset() const { return pointer_offset_; }
     // X errors about a window that another client destroyed mark it gone instead of
     // ending or flooding the program.
     void WindowErrored(Window window);
@@ -77,6 +79,13 @@ private:
     std::map<Window, ForeignWindow*> foreign_;
     Window attach_next_to_ = 0;
     TPoint last_pointer_{-1, -1};
+    // XWayland knows where the pointer is only once an X window has seen it: until then the
+    // position it tells is stale. There, when the pointer's place was asked before any motion,
+    // the first motion is that place (no move), and later ones are reported from it.
+    bool first_motion_is_reference_ = false;
+    bool motion_seen_ = false;
+    mutable std::optional<TPoint> told_before_motion_;
+    TPoint pointer_offset_{0, 0};
     // A message posted while FLTK waits (from one of its handlers) must end that wait: a byte
     // here does.
     int wake_pipe_[2] = {-1, -1};

@@ -79,7 +79,8 @@ void FormWindow::ReportMotion() {
     // motion. Late, it would reach a window the click has just opened (the dialog's Test shows
     // the saver) in the coordinates of the window it was meant for.
     if (owner_.Platform().PointerMovedTo(TPoint{Fl::event_x_root(), Fl::event_y_root()})) {
-        owner_.PostInput(wm::MouseMove, 0, MakeMouseLParam(Fl::event_x(), Fl::event_y()));
+        const TPoint offset = owner_.Platform().PointerOffset();
+        owner_.PostInput(wm::MouseMove, 0, MakeMouseLParam(Fl::event_x() + offset.x, Fl::event_y() + offset.y));
     }
 }
 
