@@ -104,8 +104,9 @@ void TForm1::AppMessage(TMsg& Msg, bool&) {
     switch (Msg.message) {
         case wm::KeyDown:
         // Activation closes the window only where a backend posts it into the queue: Windows
-        // sends these messages straight to the window, so there they never reach this filter,
-        // and the offscreen backend posts them only when a test does.
+        // sends these messages straight to the window, so there they never reach this filter;
+        // Wayland posts one when the keyboard or the active window goes to something not ours
+        // (the overview, another window, a lock), and the offscreen backend when a test does.
         case wm::Activate:
         case wm::ActivateApp:
         case wm::NcActivate: Close(); break;
