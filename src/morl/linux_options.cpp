@@ -38,7 +38,7 @@ const std::vector<LinuxOption>& LinuxOptions() {
          "stay in the session and show the saver after MINUTES without\ninput, and again after each end; "
          "a fraction is fine (0.05 is\nthree seconds)"},
         {WatchAtLogin, IdleWatch, {"--watch-at-login"}, true, "--watch-at-login MINUTES",
-         "run --watch MINUTES from the next login on (an entry in\n$XDG_CONFIG_HOME/autostart)"},
+         "--watch MINUTES from the next login on (an\nautostart entry)"},
         {NoWatchAtLogin, IdleWatch, {"--no-watch-at-login"}, false, "--no-watch-at-login",
          "no --watch at login any more"},
         {Sound, Options, {"--sound"}, false, "--sound", "music on for this run, whatever the dialog's setting"},
