@@ -1,5 +1,8 @@
 #include "morl/linux_command_line.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "morl/command_line.h"
 #include "morl/linux_options.h"
 #include "rtl/str_to_int.h"
@@ -20,7 +23,43 @@ bool IsWindowsLetter(const std::string& argument) {
     return known && (argument.size() == 2 || argument[2] == ':');
 }
 
+// The shortest and the longest idle time a watch takes, in minutes (the refusal names them): a
+// second is enough for a test, and a day is longer than anyone leaves a session on purpose.
+constexpr double FewestMinutes = 0.02;
+constexpr double MostMinutes = 1440;
+
+// Minutes as a plain decimal number ("5", "0.05"), read the same in every locale.
+std::optional<std::chrono::milliseconds> ReadMinutes(const std::string& text) {
+    double minutes = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, minutes, std::chars_format::fixed);
+    if (error != std::errc() || stop != end || !(minutes >= FewestMinutes && minutes <= MostMinutes)) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(std::llround(minutes * 60000));
+}
+
+// The option's name as the usage writes it, without its value.
+std::string NameOf(const LinuxOption& option) {
+    return std::string(option.usage.substr(0, option.usage.find(' ')));
+}
+
+LinuxStart StartOf(LinuxOptionId id) {
+    switch (id) {
+        case LinuxOptionId::Watch: return LinuxStart::Watch;
+        case LinuxOptionId::WatchAtLogin: return LinuxStart::WatchAtLogin;
+        default: return LinuxStart::NoWatchAtLogin;
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> SaverOptions(const LinuxCommandLine& line) {
+    std::vector<std::string> options;
+    if (line.sound) options.push_back(*line.sound ? "--sound" : "--no-sound");
+    if (!line.output.empty()) options.insert(options.end(), {"--output", line.output});
+    return options;
+}
 
 LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments, const char* xscreensaver_window) {
     LinuxCommandLine line;
@@ -28,11 +67,18 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
     bool value_next = false;   // the argument after --window-id, or a Windows-style preview's window
     bool output_next = false;  // the argument after --output
     bool output_given = false;
+    const LinuxOption* watch = nullptr;  // --watch, --watch-at-login or --no-watch-at-login
+    bool minutes_next = false;           // the argument after --watch or --watch-at-login
     for (std::size_t k = 1; k < arguments.size(); ++k) {
         const std::string& argument = arguments[k];
         if (output_next) {
             output_next = false;
             line.output = argument;
+            continue;
+        }
+        if (minutes_next) {
+            minutes_next = false;
+            line.watch_minutes = argument;
             continue;
         }
         if (value_next) {
@@ -53,6 +99,22 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
                     line.output = argument.substr(equals + 1);
                 } else {
                     output_next = true;
+                }
+                continue;
+            case LinuxOptionId::Watch:
+            case LinuxOptionId::WatchAtLogin:
+            case LinuxOptionId::NoWatchAtLogin:
+                if (watch && watch != option) {
+                    line.start = LinuxStart::Refuse;
+                    line.error = NameOf(*watch) + " and " + NameOf(*option) + " go on separate command lines";
+                    return line;
+                }
+                watch = option;
+                if (option->id == LinuxOptionId::NoWatchAtLogin) continue;
+                if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+                    line.watch_minutes = argument.substr(equals + 1);
+                } else {
+                    minutes_next = true;
                 }
                 continue;
             case LinuxOptionId::WindowId: value_next = true; break;
@@ -76,6 +138,19 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
     if (output_next || (output_given && line.output.empty())) {
         line.start = LinuxStart::Refuse;
         line.error = "--output needs the name of an output";
+        return line;
+    }
+    if (watch) {
+        line.start = StartOf(watch->id);
+        const std::optional<std::chrono::milliseconds> time = ReadMinutes(line.watch_minutes);
+        if (watch->id != LinuxOptionId::NoWatchAtLogin && !time) {
+            line.start = LinuxStart::Refuse;
+            line.error = NameOf(*watch) + " needs minutes: a number from 0.02 to 1440";
+        } else if (line.arguments.size() > 1 || line.background) {
+            line.start = LinuxStart::Refuse;
+            line.error = NameOf(*watch) + " takes no mode: the saver it shows is /s";
+        }
+        if (time) line.idle_time = *time;
         return line;
     }
     // A background alone on the line is the saver's picture.
@@ -123,7 +198,10 @@ std::optional<int> AnswerOnTerminal(const LinuxCommandLine& line, std::ostream& 
             err << "morl: " << line.error << "\n";
             if (line.error.rfind(UnknownPrefix, 0) == 0) err << "Try 'morl --help' for more information.\n";
             return 1;
-        case LinuxStart::Run: break;
+        case LinuxStart::Run:
+        case LinuxStart::Watch:
+        case LinuxStart::WatchAtLogin:
+        case LinuxStart::NoWatchAtLogin: break;
     }
     return std::nullopt;
 }

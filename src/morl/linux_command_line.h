@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,7 +12,9 @@ namespace morl {
 
 // What the Linux program makes of its command line before any window: run one of its modes,
 // print its usage or version, or refuse the line.
-enum class LinuxStart { Run, Usage, Version, Refuse };
+// Or, instead of a mode: watch for idle time and show the saver then (--watch), or turn that
+// on or off for the logins to come.
+enum class LinuxStart { Run, Usage, Version, Refuse, Watch, WatchAtLogin, NoWatchAtLogin };
 
 struct LinuxCommandLine {
     LinuxStart start = LinuxStart::Run;
@@ -32,7 +35,13 @@ struct LinuxCommandLine {
     // --background: the saver's picture as a moving background (Wayland), silent unless
     // --sound, not ended by input; alone on the line it is the saver's mode.
     bool background = false;
+    // --watch and --watch-at-login: the minutes as written, and as a time.
+    std::string watch_minutes;
+    std::chrono::milliseconds idle_time{0};
 };
+
+// The options a watcher passes on to each saver it starts: the run's sound, its output.
+std::vector<std::string> SaverOptions(const LinuxCommandLine& line);
 
 // Reads the Linux program's command line (the program path first). -h, --help, --version and
 // the first option it does not know end the reading. Options start with a dash; the
@@ -43,7 +52,7 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
 
 // Answers what needs no window: the usage on out (exit 0), the version on out (exit 0), or a
 // refusal on err in one line, with a hint at --help for an unknown option (exit 1). Nothing
-// for a line that runs a mode.
+// for a line that runs a mode or a watch.
 std::optional<int> AnswerOnTerminal(const LinuxCommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace morl

@@ -34,6 +34,13 @@ const std::vector<LinuxOption>& LinuxOptions() {
         {WindowId, HackModes, {"-window-id", "--window-id"}, false, "-window-id ID",
          "a silent preview in the X window ID; with -root, the saver's\npicture there, silent (how the settings "
          "application previews)"},
+        {Watch, IdleWatch, {"--watch"}, true, "--watch MINUTES",
+         "stay in the session and show the saver after MINUTES without\ninput, and again after each end; "
+         "a fraction is fine (0.05 is\nthree seconds)"},
+        {WatchAtLogin, IdleWatch, {"--watch-at-login"}, true, "--watch-at-login MINUTES",
+         "--watch MINUTES from the next login on (an\nautostart entry)"},
+        {NoWatchAtLogin, IdleWatch, {"--no-watch-at-login"}, false, "--no-watch-at-login",
+         "no --watch at login any more"},
         {Sound, Options, {"--sound"}, false, "--sound", "music on for this run, whatever the dialog's setting"},
         {NoSound, Options, {"--no-sound"}, false, "--no-sound", "music off for this run"},
         {IgnoredHackOption, Options, {"-fps", "--fps", "-no-fps", "--no-fps"}, false, "-fps, -no-fps",
@@ -75,6 +82,7 @@ std::string LinuxUsage() {
     } sections[] = {
         {WindowsModes, "Modes in the Windows style (no mode: the settings dialog):\n"},
         {HackModes, "Modes of an X11 screen-saver hack (one dash or two):\n"},
+        {IdleWatch, "The saver after idle time, without a saver daemon (with --sound,\n--no-sound and --output for the saver):\n"},
         {Options, "Options:\n"},
     };
     for (const auto& section : sections) {

@@ -17,11 +17,14 @@ enum class LinuxOptionId {
     IgnoredHackOption,  // -fps, -no-fps
     Output,             // --output NAME
     Background,         // --background
+    Watch,              // --watch MINUTES
+    WatchAtLogin,       // --watch-at-login MINUTES
+    NoWatchAtLogin,     // --no-watch-at-login
     Help,               // -h, --help
     Version,            // --version
 };
 
-enum class UsageSection { WindowsModes, HackModes, Options };
+enum class UsageSection { WindowsModes, HackModes, IdleWatch, Options };
 
 struct LinuxOption {
     LinuxOptionId id;

@@ -38,7 +38,8 @@ TEST(LinuxCommandLine, HelpAndVersionPrintOnStandardOutputAndExit0) {
 TEST(LinuxCommandLine, UsageNamesEveryModeAndOption) {
     const std::string usage = LinuxUsage();
     for (const char* word : {"/s ", "/c ", "/p ID", "-root ", "-window ", "-window-id ID", "--sound ", "--no-sound ",
-                             "-fps", "-h, --help", "--version", "Exit status"}) {
+                             "-fps", "--watch MINUTES", "--watch-at-login MINUTES", "--no-watch-at-login",
+                             "-h, --help", "--version", "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     std::istringstream lines(usage);
@@ -54,12 +55,15 @@ TEST(LinuxCommandLine, EverySpellingInTheOptionTableIsTakenAndTheUsageShowsEvery
             // An option that takes a value gets one.
             if (option.id == LinuxOptionId::WindowId) arguments.push_back("42");
             if (option.id == LinuxOptionId::Output) arguments.push_back("DP-1");
+            if (option.id == LinuxOptionId::Watch || option.id == LinuxOptionId::WatchAtLogin) arguments.push_back("5");
             const LinuxCommandLine line = ReadLinuxCommandLine(arguments, nullptr);
             EXPECT_NE(line.start, LinuxStart::Refuse) << spelling << ": " << line.error;
             EXPECT_EQ(FindLinuxOption(spelling), &option) << spelling;
         }
     }
     EXPECT_EQ(FindLinuxOption("--output=DP-1")->id, LinuxOptionId::Output);
+    EXPECT_EQ(FindLinuxOption("--watch=5")->id, LinuxOptionId::Watch);
+    EXPECT_EQ(FindLinuxOption("--no-watch-at-login=5"), nullptr);
     EXPECT_EQ(FindLinuxOption("--sound=on"), nullptr);
     EXPECT_EQ(FindLinuxOption("--outputs"), nullptr);
 }
@@ -98,6 +102,29 @@ TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
         {{"morl", "--output=", "/s"}, nullptr, "morl: --output needs the name of an output\n"},
         {{"morl", "--output", "A", "/s", "--output"}, nullptr, "morl: --output needs the name of an output\n"},
         {{"morl", "--output", ""}, nullptr, "morl: --output needs the name of an output\n"},
+        // The watch's minutes: a plain decimal number in its range.
+        {{"morl", "--watch"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch="}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch", "0"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch", "0.01"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch", "-5"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch", "1441"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch", "5m"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch", "0,5"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch", "1e2"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch", "nan"}, nullptr, "morl: --watch needs minutes: a number from 0.02 to 1440\n"},
+        {{"morl", "--watch-at-login", "inf"}, nullptr,
+         "morl: --watch-at-login needs minutes: a number from 0.02 to 1440\n"},
+        // The watch shows /s itself: no other mode beside it.
+        {{"morl", "--watch", "5", "/s"}, nullptr, "morl: --watch takes no mode: the saver it shows is /s\n"},
+        {{"morl", "-root", "--watch", "5"}, nullptr, "morl: --watch takes no mode: the saver it shows is /s\n"},
+        {{"morl", "--background", "--watch", "5"}, nullptr, "morl: --watch takes no mode: the saver it shows is /s\n"},
+        {{"morl", "/c", "--no-watch-at-login"}, nullptr,
+         "morl: --no-watch-at-login takes no mode: the saver it shows is /s\n"},
+        {{"morl", "--watch", "5", "--no-watch-at-login"}, nullptr,
+         "morl: --watch and --no-watch-at-login go on separate command lines\n"},
+        {{"morl", "--watch-at-login", "5", "--watch", "5"}, nullptr,
+         "morl: --watch-at-login and --watch go on separate command lines\n"},
     };
     for (const auto& c : cases) {
         const Answer answer = AnswerFor(c.arguments, c.xscreensaver_window);
@@ -197,6 +224,48 @@ TEST(LinuxCommandLine, OutputAndBackgroundAreTakenOutOfTheLine) {
         EXPECT_EQ(line.output, c.output);
         EXPECT_EQ(line.background, c.background);
         EXPECT_EQ(line.arguments, c.windows_arguments);
+    }
+}
+
+TEST(LinuxCommandLine, WatchCommandsTakeTheirMinutesAndPassTheSaversOptionsOn) {
+    using std::chrono::milliseconds;
+    const struct {
+        std::vector<std::string> arguments;
+        LinuxStart start;
+        std::string minutes;
+        milliseconds idle_time;
+        std::vector<std::string> saver_options;
+    } cases[] = {
+        {{"morl", "--watch", "5"}, LinuxStart::Watch, "5", milliseconds(300000), {}},
+        {{"morl", "--watch=0.05"}, LinuxStart::Watch, "0.05", milliseconds(3000), {}},
+        {{"morl", "--watch", "0.02"}, LinuxStart::Watch, "0.02", milliseconds(1200), {}},
+        {{"morl", "--watch", "1440"}, LinuxStart::Watch, "1440", milliseconds(86400000), {}},
+        {{"morl", "--watch", "2.5", "--watch", "3"}, LinuxStart::Watch, "3", milliseconds(180000), {}},
+        {{"morl", "--no-sound", "--watch", "1"}, LinuxStart::Watch, "1", milliseconds(60000), {"--no-sound"}},
+        {{"morl", "--watch", "1", "--sound", "--output", "DP-1"},
+         LinuxStart::Watch,
+         "1",
+         milliseconds(60000),
+         {"--sound", "--output", "DP-1"}},
+        {{"morl", "--watch-at-login", "10"}, LinuxStart::WatchAtLogin, "10", milliseconds(600000), {}},
+        {{"morl", "--watch-at-login=0.5", "--no-sound"},
+         LinuxStart::WatchAtLogin,
+         "0.5",
+         milliseconds(30000),
+         {"--no-sound"}},
+        {{"morl", "--no-watch-at-login"}, LinuxStart::NoWatchAtLogin, "", milliseconds(0), {}},
+    };
+    for (const auto& c : cases) {
+        const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
+        const std::string label = c.arguments[1];
+        EXPECT_EQ(line.start, c.start) << label << ": " << line.error;
+        EXPECT_EQ(line.watch_minutes, c.minutes) << label;
+        EXPECT_EQ(line.idle_time, c.idle_time) << label;
+        EXPECT_EQ(SaverOptions(line), c.saver_options) << label;
+        // Nothing to answer on the terminal: the program carries it out.
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(AnswerOnTerminal(line, out, err), std::nullopt) << label;
     }
 }
 

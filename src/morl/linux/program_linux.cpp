@@ -20,6 +20,7 @@
 #include "morl/linux/gnome_lock_watch.h"
 #include "morl/linux_command_line.h"
 #include "morl/linux_run.h"
+#include "morl/linux/watch_command.h"
 #include "morl/music_file_turns.h"
 #include "morl/program.h"
 #include "morl/readme_location.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     if (const std::optional<int> code = morl::AnswerOnTerminal(line, std::cout, std::cerr)) return *code;
     // Before anything looks for the private folder, the compositor's socket or the sound server.
     morl::AdoptSessionRuntimeFolder();
+    // The watcher, and turning it on or off at login, instead of a mode.
+    if (const std::optional<int> code = morl::RunWatchCommand(line)) return *code;
     const morl::LinuxRun run = morl::PlanLinuxRun(line, std::getenv("MORL_BACKEND"));
     const std::vector<morl::DesktopBackend> backends = morl::DesktopBackends();
     const morl::BackendChoice choice = morl::ChooseBackend(backends, run.forced_backend.c_str(), run.need);

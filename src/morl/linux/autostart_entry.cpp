@@ -1,0 +1,133 @@
+#include "morl/linux/autostart_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace morl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsPlain(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           std::strchr("/._-+,=:@", ch) != nullptr;
+}
+
+std::string Failed(const std::string& what, const fs::path& path, int error) {
+    return "cannot " + what + " " + path.string() + ": " + std::strerror(error);
+}
+
+// Makes the folder and those above it that are missing, each for the user alone.
+std::string MakeFolders(const fs::path& folder) {
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return Failed("make the folder", made, errno);
+    }
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) return Failed("open the folder", folder, errno);
+    if (!S_ISDIR(status.st_mode)) return Failed("use the folder", folder, ENOTDIR);
+    return {};
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = write(fd, text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string AutostartEntryPath(const char* xdg_config_home, const char* home) {
+    fs::path config;
+    if (xdg_config_home && xdg_config_home[0] == '/') {
+        config = xdg_config_home;
+    } else if (home && *home) {
+        config = fs::path(home) / ".config";
+    } else {
+        return {};
+    }
+    return (config / "autostart" / "morl-watch.desktop").string();
+}
+
+std::string ExecArgument(const std::string& argument) {
+    bool plain = !argument.empty();
+    for (const char ch : argument) plain = plain && IsPlain(ch);
+    if (plain) return argument;
+    // The Exec line's own quoting first: inside double quotes these four take a backslash.
+    std::string quoted = "\"";
+    for (const char ch : argument) {
+        if (std::strchr("\"`$\\", ch)) quoted += '\\';
+        quoted += ch;
+    }
+    quoted += '"';
+    // Then the escapes of every string value in the file, and a percent sign doubled, as the
+    // field codes (%f, %u, ...) would take it otherwise.
+    std::string value;
+    for (const char ch : quoted) {
+        switch (ch) {
+            case '\\': value += "\\\\"; break;
+            case '\n': value += "\\n"; break;
+            case '\t': value += "\\t"; break;
+            case '\r': value += "\\r"; break;
+            case '%': value += "%%"; break;
+            default: value += ch;
+        }
+    }
+    return value;
+}
+
+std::string AutostartEntryText(const std::vector<std::string>& command) {
+    std::string exec;
+    for (const std::string& argument : command) exec += (exec.empty() ? "" : " ") + ExecArgument(argument);
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Morl idle watch\n"
+           "Comment=Shows the Morl screen saver after a time without input\n"
+           "Exec=" + exec + "\n"
+           "NoDisplay=true\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string WriteAutostartEntry(const std::string& path, const std::string& text) {
+    const fs::path entry(path);
+    if (std::string error = MakeFolders(entry.parent_path()); !error.empty()) return error;
+    std::string draft = path + ".XXXXXX";
+    const int fd = mkstemp(draft.data());
+    if (fd < 0) return Failed("write", entry, errno);
+    // Readable as any desktop entry is; the folder above keeps it the user's.
+    bool ok = fchmod(fd, 0644) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(draft.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(draft.c_str());
+        return Failed("write", entry, error ? error : EIO);
+    }
+    return {};
+}
+
+std::string RemoveAutostartEntry(const std::string& path, bool& removed) {
+    removed = unlink(path.c_str()) == 0;
+    if (!removed && errno != ENOENT) return Failed("remove", path, errno);
+    return {};
+}
+
+}  // namespace morl

@@ -1,0 +1,32 @@
+#pragma once
+#include <glib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "morl/idle_watch.h"
+
+namespace morl {
+
+// The saver as a child process (command: the program and its arguments), its end seen by the
+// main loop and told to ended.
+class SaverChild : public SaverProcess {
+public:
+    SaverChild(std::vector<std::string> command, std::function<void()> ended);
+    ~SaverChild() override;
+
+    bool Start() override;
+    // SIGTERM, which the saver ends on as on input.
+    void Stop() override;
+
+private:
+    static void Exited(GPid pid, gint status, gpointer self);
+
+    std::vector<std::string> command_;
+    std::function<void()> ended_;
+    GPid pid_ = 0;
+    guint child_watch_ = 0;
+};
+
+}  // namespace morl

@@ -1,0 +1,138 @@
+"""End-to-end checks of morl --watch: on a display of its own (Xvfb, sway) it shows the saver
+after a few seconds without input, input ends it, it shows again after the next idle time, and
+SIGTERM ends the watcher with its saver. And --watch-at-login and --no-watch-at-login, which
+write and remove the autostart entry, and the one line where no desktop tells idle time."""
+import os
+import signal
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from driver_sway import SwayDriver
+from driver_xvfb import XvfbDriver
+from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
+
+# Three seconds without input.
+MINUTES = "0.05"
+BAR = 40  # the desktop's bar on sway: the saver is looked for below it
+# The session bus where the check runs could hold a desktop's idle monitor or a saver daemon:
+# the watcher's desktop is the driver's alone.
+NO_BUS = "unix:path=/nonexistent"
+
+
+def children(pid):
+    """The processes the process started, by pid."""
+    path = Path(f"/proc/{pid}/task/{pid}/children")
+    return [int(word) for word in path.read_text().split()] if path.exists() else []
+
+
+class WatchChecks:
+    """What the watcher does on any desktop (a NativeCase with its DRIVER); SOURCE is how it
+    names the desktop's idle source."""
+
+    SOURCE = ""
+
+    def environment(self):
+        return dict(super().environment(), DBUS_SESSION_BUS_ADDRESS=NO_BUS)
+
+    def saver_shows(self):
+        output = self.driver.outputs()[0]
+        return shows_plasma(self.driver.screenshot(), output.x, output.y + BAR, output.x + output.width,
+                            output.y + output.height)
+
+    def test_the_saver_shows_after_idle_time_and_again_after_input_ended_it(self):
+        watcher = self.start("--watch", MINUTES, "--no-sound", stderr=subprocess.PIPE)
+        self.assertTrue(wait_until(self.saver_shows, 20), "no saver after the idle time")
+        [saver] = children(watcher.pid)
+        self.driver.key("x")
+        self.assertTrue(wait_until(lambda: not self.saver_shows(), 10), "input did not end the saver")
+        self.assertTrue(wait_until(lambda: saver not in children(watcher.pid), 10), "the saver did not end")
+        self.assertIsNone(watcher.poll(), "the watcher ended with its saver")
+        # Idle again: a new saver.
+        self.assertTrue(wait_until(self.saver_shows, 20), "no saver after the second idle time")
+        [again] = children(watcher.pid)
+        self.assertNotEqual(again, saver)
+        watcher.send_signal(signal.SIGTERM)
+        self.assertEndsWith(watcher, 0)
+        # The watcher waited for its saver's end (and reaped it) before its own.
+        self.assertFalse(Path(f"/proc/{again}").exists(), "the saver outlived its watcher")
+        said = watcher.stderr.read()
+        self.assertEqual(said.splitlines(), [f"morl: watching for {MINUTES} minutes without input through {self.SOURCE}"])
+
+    def test_sigint_while_the_user_works_ends_the_watcher_at_once(self):
+        watcher = self.start("--watch", "10", "--no-sound")
+        self.assertStillRuns(watcher)
+        self.assertEqual(children(watcher.pid), [])
+        watcher.send_signal(signal.SIGINT)
+        self.assertEndsWith(watcher, 0)
+
+
+@unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
+class WatchOnXvfb(WatchChecks, NativeCase):
+    DRIVER = XvfbDriver
+    SOURCE = "the X server's idle counter"
+
+
+@unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
+class WatchOnSway(WatchChecks, NativeCase):
+    DRIVER = SwayDriver
+    # sway 1.7 offers KDE's protocol alone; a later one offers the standard notifier first.
+    SOURCE = "the Wayland compositor's KDE idle protocol"
+
+    def test_the_watcher_ends_with_the_compositor(self):
+        watcher = self.start("--watch", "10", "--no-sound")
+        self.assertStillRuns(watcher)
+        self.driver.stop()
+        try:
+            self.assertEndsWith(watcher, 0)
+        finally:
+            type(self).driver = self.DRIVER(self.MONITORS).start()
+
+
+@unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
+class WatchAtLogin(unittest.TestCase):
+    """The autostart entry, in a configuration folder of the test's own."""
+
+    def setUp(self):
+        self.config = Path(tempfile.mkdtemp(prefix="morl-watch-"))
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(self.config)], check=True))
+        self.env = dict(os.environ, XDG_CONFIG_HOME=str(self.config))
+        self.entry = self.config / "autostart" / "morl-watch.desktop"
+
+    def morl(self, *args, env=None):
+        return subprocess.run([PROGRAM, *args], env=env or self.env, capture_output=True, text=True, timeout=30)
+
+    def test_on_writes_the_entry_that_runs_this_program_and_off_removes_it(self):
+        on = self.morl("--watch-at-login", "7.5", "--no-sound")
+        self.assertEqual(on.returncode, 0, on.stderr)
+        self.assertIn(str(self.entry), on.stdout)
+        lines = self.entry.read_text().splitlines()
+        program = os.path.realpath(PROGRAM)
+        self.assertIn(f"Exec={program} --watch 7.5 --no-sound", lines)
+        self.assertEqual(self.entry.parent.stat().st_mode & 0o777, 0o700)
+        off = self.morl("--no-watch-at-login")
+        self.assertEqual(off.returncode, 0, off.stderr)
+        self.assertFalse(self.entry.exists())
+        # Off again: nothing to remove, and no error.
+        again = self.morl("--no-watch-at-login")
+        self.assertEqual(again.returncode, 0, again.stderr)
+
+    def test_a_folder_that_cannot_be_made_is_one_line_and_exit_1(self):
+        (self.config / "autostart").write_text("a file, not a folder")
+        result = self.morl("--watch-at-login", "5")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn("autostart", result.stderr)
+
+    def test_without_a_desktop_the_watch_says_so_in_one_line_and_exits_1(self):
+        env = {key: value for key, value in self.env.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        result = self.morl("--watch", "5", env=dict(env, DBUS_SESSION_BUS_ADDRESS=NO_BUS))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines(),
+                         ["morl: --watch cannot learn idle time here: no GNOME idle monitor; no Wayland compositor; "
+                          "no X display"])
+
+
+if __name__ == "__main__":
+    unittest.main()
