@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -87,7 +88,7 @@ TEST_F(GnomeLockWatchTest, TheShellsLockEndsTheSaverOnceAndNothingElseDoes) {
     g_object_unref(shell);
 }
 
-TEST(GnomeLockWatch, WithoutASessionBusItListensToNothing) {
+TEST(GnomeLockWatch, WithoutASessionBusItListensToNothingAndStartsNone) {
     const char* saved = g_getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string kept = saved ? saved : "";
     g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", TRUE);
@@ -95,8 +96,18 @@ TEST(GnomeLockWatch, WithoutASessionBusItListensToNothing) {
         GnomeLockWatch watch([] {});
         EXPECT_FALSE(watch.Listening());
     }
+    // No bus named anywhere: none is launched to listen on (GLib's own lookup would try).
+    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    gchar* runtime = g_dir_make_tmp("morl-no-bus-XXXXXX", nullptr);
+    ASSERT_NE(runtime, nullptr);
+    g_setenv("XDG_RUNTIME_DIR", runtime, TRUE);
+    {
+        GnomeLockWatch watch([] {});
+        EXPECT_FALSE(watch.Listening());
+    }
+    rmdir(runtime);
+    g_free(runtime);
     if (saved) g_setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), TRUE);
-    else g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "morl/linux/session_bus.h"
+
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -28,7 +30,7 @@ struct GnomeLockWatch::Listener {
 };
 
 GnomeLockWatch::GnomeLockWatch(std::function<void()> on_lock) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* bus = ConnectSessionBus();
     if (!bus) return;
     auto listener = std::make_unique<Listener>();
     listener->on_lock = std::move(on_lock);
@@ -72,6 +74,7 @@ GnomeLockWatch::~GnomeLockWatch() {
     listener_->thread.join();
     g_dbus_connection_signal_unsubscribe(listener_->bus, listener_->subscription);
     g_main_loop_unref(listener_->loop);
+    g_dbus_connection_close_sync(listener_->bus, nullptr, nullptr);
     g_object_unref(listener_->bus);
     // Anything the unsubscription left for the context to run goes with it.
     while (g_main_context_iteration(listener_->context, FALSE)) {
