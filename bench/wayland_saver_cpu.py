@@ -6,6 +6,9 @@ saver's peak resident memory (VmHWM) and its proportional set size at the end (t
 shares with the compositor, and the libraries, counted by its share). Figures for comparison
 only; nothing asserts them.
 
+A floor beside them: the 16 tiles alone copied into alternating full-size buffers at the same
+pace (bench/tile_copy_floor), the least a frame costs a saver that draws its own pixels.
+
 Frames on Wayland are counted afterwards, in a separate short run that logs the protocol
 (WAYLAND_DEBUG), as the logging costs time of its own.
 
@@ -95,6 +98,23 @@ def measure_wayland(morl, sound_server=None):
             "pss": pss}
 
 
+def measure_copy_floor(floor):
+    """The tiles alone copied into alternating full-size buffers at the saver's pace: the least
+    a frame can cost a saver that draws its own pixels."""
+    program = subprocess.Popen([str(floor), str(SIZE[0]), str(SIZE[1])], stdout=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        time.sleep(SETTLE)
+        start = native.cpu_seconds(program.pid), time.monotonic()
+        time.sleep(SECONDS)
+        end = native.cpu_seconds(program.pid), time.monotonic()
+        rss = native.peak_rss_mb(program.pid)
+    finally:
+        program.terminate()
+        program.wait(timeout=10)
+    return {"saver": 100 * (end[0] - start[0]) / (end[1] - start[1]), "x": 0.0, "fps": 40.0, "rss": rss, "pss": 0.0}
+
+
 def with_sound_server(measure):
     folder = tempfile.mkdtemp(prefix="morl-bench-pulse-")
     try:
@@ -117,8 +137,11 @@ def main(argv):
     print(f"{'desktop':>22} {'saver %core':>11} {'server %core':>12} {'sum':>6} {'fps':>5} {'peak RSS MB':>11}"
           f" {'PSS MB':>6}")
     results = {}
+    floor = morl.parents[2] / "bench" / "tile_copy_floor"
     runs = [("Wayland (headless sway)", lambda: measure_wayland(morl)),
             ("X11 (Xvfb)", lambda: native.measure([str(morl), "/s", "--no-sound"], (SIZE,)))]
+    if floor.exists():
+        runs.append(("floor: tile copies", lambda: measure_copy_floor(floor)))
     if shutil.which("pulseaudio"):
         runs.append(("Wayland, sound on", lambda: with_sound_server(lambda server: measure_wayland(morl, server))))
     for name, run in runs:
@@ -131,6 +154,9 @@ def main(argv):
     if both_x11 > 0:
         print(f"Wayland saver plus compositor: {(wayland['saver'] + wayland['x']) / both_x11:.2f}x the X11 saver plus"
               f" its X server")
+    if "floor: tile copies" in results and results["floor: tile copies"]["saver"] > 0:
+        print(f"Wayland saver: {wayland['saver'] / results['floor: tile copies']['saver']:.2f}x the floor of its"
+              f" tile copies")
     print(f"load average after: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
     return 0
 
