@@ -238,8 +238,10 @@ class OutputRemovalChecks:
         self.assertIn(f"zwlr_layer_surface_v1@{cover}.closed()", self.said())
         self.assertStillRuns(process)
         self.assertTrue(self.saver_on(self.driver.output(first.name)), "the saver no longer shows")
-        # It is still the saver: a key ends it.
-        self.driver.key("x")
+        # It is still the saver: a move over it ends it. (Not a key: sway 1.7 gives the keyboard
+        # to no surface when the one that had it goes, and a key then reaches nobody.)
+        self.driver.move_to(first.x + first.width // 2, first.y + first.height // 2)
+        self.driver.move_by(0, 6)
         self.assertEndsWith(process, 0)
 
     def test_removing_the_saver_s_own_output_ends_the_program_with_0(self):
