@@ -1,4 +1,5 @@
-"""The sway driver: a headless sway run by a user of its own (wayland_harness.Compositor),
+"""The sway driver: sway run by a user of its own (wayland_harness.Compositor), headless, or on
+its x11 backend where outputs can be taken away (SwayX11Driver),
 screenshots with grim, keys with wtype, the pointer through the project's virtual_pointer
 (MORL_VIRTUAL_POINTER), one for the whole run, as a user's mouse is.
 
