@@ -7,7 +7,9 @@ driver_sway, ...):
     env                     the environment of a client of this display
     launch(program, *args)  starts a client in a process group of its own; finish(process, limit)
                             its exit code within the limit, or None after ending the group
-    outputs()               the outputs (monitors) as Output records; add_output() adds one
+    outputs()               the outputs (monitors) as Output records; add_output() adds one,
+                            remove_output(name) takes one away (as unplugging its monitor does)
+                            and returns once the display no longer has it
     screenshot(output=None) the whole screen, or one output: width, height and pixel(x, y) as
                             (r, g, b)
     key(name)               a key press and release, by its X keysym name ("a", "space", "Escape")
@@ -88,6 +90,9 @@ class Driver:
 
     def add_output(self):
         raise CannotTell(f"{self.NAME} cannot add an output while it runs")
+
+    def remove_output(self, name):
+        raise CannotTell(f"{self.NAME} cannot take an output away while it runs")
 
     def output(self, name):
         return next(output for output in self.outputs() if output.name == name)

@@ -1,4 +1,5 @@
-"""The sway driver: a headless sway run by a user of its own (wayland_harness.Compositor),
+"""The sway driver: sway run by a user of its own (wayland_harness.Compositor), headless, or on
+its x11 backend where outputs can be taken away (SwayX11Driver),
 screenshots with grim, keys with wtype, the pointer through the project's virtual_pointer
 (MORL_VIRTUAL_POINTER), one for the whole run, as a user's mouse is.
 
@@ -24,10 +25,12 @@ STEP_LIMIT = 30  # seconds for the virtual pointer to answer a step
 
 
 class SwayDriver(Driver):
-    """The desktop (wayland_harness): a magenta background and a green bar on the top layer."""
+    """The desktop (wayland_harness): a magenta background and a green bar on the top layer.
+    BACKEND: sway's backend; the headless one cannot take an output away (remove_output)."""
 
     NAME = "sway"
     DESKTOP = frozenset({MAGENTA, GREEN})
+    BACKEND = "headless"
 
     def __init__(self, monitors=None, pointer_program=None):
         super().__init__(monitors)
@@ -39,7 +42,7 @@ class SwayDriver(Driver):
 
     @classmethod
     def available(cls):
-        why = wayland_harness.available()
+        why = wayland_harness.available(cls.BACKEND)
         if why:
             return why
         if not os.environ.get("MORL_VIRTUAL_POINTER"):
@@ -47,7 +50,8 @@ class SwayDriver(Driver):
         return None
 
     def start(self):
-        self.compositor = wayland_harness.Compositor(len(self.monitors) if self.monitors else 1).__enter__()
+        self.compositor = wayland_harness.Compositor(len(self.monitors) if self.monitors else 1,
+                                                     backend=self.BACKEND).__enter__()
         try:
             self.env = dict(self.compositor.env)
             if self.monitors:
@@ -100,6 +104,11 @@ class SwayDriver(Driver):
         if not wait_until(lambda: {output.name for output in self.outputs()} - before, 10):
             raise AssertionError("sway added no output")
         return next(output for output in self.outputs() if output.name not in before)
+
+    def remove_output(self, name):
+        if self.BACKEND != "x11":
+            raise CannotTell(f"sway's {self.BACKEND} backend cannot take an output away")
+        self.compositor.remove_output(name)
 
     def screenshot(self, output=None):
         return self.compositor.screenshot(output)
@@ -217,3 +226,11 @@ class SwayDriver(Driver):
         if not wait_until(lambda: said.exists(), 15):
             raise CannotTell("sway's XWayland did not come up, or xhost failed")
         return said.read_text().strip()
+
+
+class SwayX11Driver(SwayDriver):
+    """Sway on its x11 backend: each output a window on a private Xvfb, which can be taken away
+    (remove_output). The cursor is drawn into the picture here too (software cursors forced)."""
+
+    NAME = "sway (x11 backend)"
+    BACKEND = "x11"

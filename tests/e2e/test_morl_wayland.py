@@ -2,6 +2,7 @@
 driver (driver.py): the checks every platform shares (saver_checks), those of every Wayland
 compositor, and a few that need what only sway offers."""
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -11,13 +12,17 @@ from pathlib import Path
 
 import pulse_harness as pulse
 import wayland_harness
-from driver_sway import SwayDriver
+from driver_sway import SwayDriver, SwayX11Driver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
 from saver_checks import SaverChecks, SignalChecks
 
 # The compositors the checks run on. A compositor more is a driver module and a line here.
 COMPOSITORS = {
     "sway": SwayDriver,
+}
+# Those that can take an output away while the saver shows, for the checks of outputs removed.
+REMOVING_OUTPUTS = {
+    "sway": SwayX11Driver,
 }
 TICKS = os.sysconf("SC_CLK_TCK")
 BAR = 40  # the height of the desktop's bar, and more: where a check looks for the saver below it
@@ -164,12 +169,98 @@ class TwoOutputChecks:
         self.assertEndsWith(process, 0)
 
 
-# The checks above, on each compositor of the table.
-for _name, _driver in COMPOSITORS.items():
-    for _checks in (OneOutputChecks, TwoOutputChecks):
-        _case = type(f"{_checks.__name__[:-len('Checks')]}On{_name.title()}", (_checks, WaylandCase),
-                     {"DRIVER": _driver, "__module__": __name__})
-        globals()[_case.__name__] = _case
+class OutputRemovalChecks:
+    """Outputs taken away while the saver shows, as a monitor is unplugged. What a check takes
+    does not come back, so each check has a compositor of its own."""
+
+    MONITORS = ((1280, 720), (1280, 720))
+
+    @classmethod
+    def setUpClass(cls):
+        why = cls.DRIVER.available()
+        if why:
+            raise unittest.SkipTest(why)
+
+    @classmethod
+    def tearDownClass(cls):
+        pass
+
+    def setUp(self):
+        self.driver = self.DRIVER(self.MONITORS).start()
+        try:
+            super().setUp()
+        except BaseException:
+            self.driver.stop()
+            raise
+
+    def tearDown(self):
+        try:
+            super().tearDown()
+        finally:
+            self.driver.stop()
+
+    def start_on(self, output, cover):
+        """The saver on the output, with the cover on the other shown; the Wayland messages the
+        program sends and gets are written to a log (WAYLAND_DEBUG), read with said()."""
+        self.log = self.work / "wayland.log"
+        with open(self.log, "w") as log:
+            process = self.start("/s", "--no-sound", "--output", output.name, env=dict(self.env, WAYLAND_DEBUG="client"),
+                                 stderr=log)
+        self.assertTrue(wait_until(lambda: self.saver_on(output), 10), f"no saver on {output.name}")
+        self.assertTrue(wait_until(lambda: self.saver_on(cover), 10), f"no cover on {cover.name}")
+        return process
+
+    def said(self):
+        return self.log.read_text(errors="replace")
+
+    def layer_surface_on(self, output):
+        """The id of the program's layer surface on the output, from the log: the wl_output the
+        program bound that named itself so, and the layer surface it asked for on that one."""
+        said = self.said()
+        bound = re.findall(r"wl_output@(\d+)\.name\(\"([^\"]*)\"\)", said)
+        ids = {number for number, name in bound if name == output.name}
+        self.assertEqual(len(ids), 1, f"the program bound {output.name} {len(ids)} times")
+        surfaces = re.findall(r"get_layer_surface\(new id zwlr_layer_surface_v1@(\d+), wl_surface@\d+, "
+                              r"wl_output@(\d+),", said)
+        found = [surface for surface, on in surfaces if on in ids]
+        self.assertEqual(len(found), 1, f"layer surfaces on {output.name}: {found}")
+        return found[0]
+
+    def test_removing_a_cover_s_output_closes_that_cover_and_the_saver_goes_on(self):
+        first, second = self.driver.outputs()
+        process = self.start_on(first, cover=second)
+        cover = self.layer_surface_on(second)
+        self.driver.remove_output(second.name)
+        self.assertEqual([output.name for output in self.driver.outputs()], [first.name])
+        # The compositor closes the cover's surface and the program lets it go.
+        self.assertTrue(wait_until(lambda: f"zwlr_layer_surface_v1@{cover}.destroy()" in self.said(), 10),
+                        "the program kept the cover of the output that went")
+        self.assertIn(f"zwlr_layer_surface_v1@{cover}.closed()", self.said())
+        self.assertStillRuns(process)
+        self.assertTrue(self.saver_on(self.driver.output(first.name)), "the saver no longer shows")
+        # It is still the saver: a move over it ends it. (Not a key: sway 1.7 gives the keyboard
+        # to no surface when the one that had it goes, and a key then reaches nobody.)
+        self.driver.move_to(first.x + first.width // 2, first.y + first.height // 2)
+        self.driver.move_by(0, 6)
+        self.assertEndsWith(process, 0)
+
+    def test_removing_the_saver_s_own_output_ends_the_program_with_0(self):
+        first, second = self.driver.outputs()
+        process = self.start_on(second, cover=first)
+        self.assertStillRuns(process)
+        self.driver.remove_output(second.name)
+        self.assertEqual([output.name for output in self.driver.outputs()], [first.name])
+        self.assertEndsWith(process, 0)
+
+
+# The checks above, on each compositor of the tables.
+for _table, _all_checks in ((COMPOSITORS, (OneOutputChecks, TwoOutputChecks)),
+                            (REMOVING_OUTPUTS, (OutputRemovalChecks,))):
+    for _name, _driver in _table.items():
+        for _checks in _all_checks:
+            _case = type(f"{_checks.__name__[:-len('Checks')]}On{_name.title()}", (_checks, WaylandCase),
+                         {"DRIVER": _driver, "__module__": __name__})
+            globals()[_case.__name__] = _case
 
 
 class OnSway(WaylandCase):

@@ -1,7 +1,10 @@
-"""A real Wayland compositor for the end-to-end checks: Debian's sway on its headless backend
-(no GPU: the pixman renderer; no input devices but the ones the checks make), run by an
-unprivileged user of our own, as sway refuses to run as root. Clients of ours, root among
-them, connect through the socket's full path.
+"""A real Wayland compositor for the end-to-end checks: Debian's sway, run by an unprivileged
+user of our own, as sway refuses to run as root. Clients of ours, root among them, connect
+through the socket's full path. No GPU: the pixman renderer. Two backends:
+- headless (the default): no input devices but the ones the checks make;
+- x11: each output is a window on a private Xvfb, so that an output can be taken away
+  (remove_output): asked to close, as a window manager's close button asks, the window goes
+  and its output with it.
 
 What sway 1.7 does, learnt here:
 - a keyboard or pointer exists only while a client (wtype, our virtual pointer) holds one, and
@@ -9,10 +12,18 @@ What sway 1.7 does, learnt here:
   driver keeps one pointer for the whole run, as a user's mouse is);
 - a pointer that appears is entered at the cursor's place, and that entering is no input;
 - the headless outputs have no cursor plane: the cursor is drawn into the picture, and grim
-  shows it with -c or without;
-- `output NAME unplug` does not exist and a headless output cannot be disabled: outputs can be
-  added (`create_output`), not taken away;
-- `swaymsg create_output` adds a headless output right of the others;
+  shows it with -c or without; on the x11 backend the cursor would be an X cursor, outside the
+  picture, unless software cursors are forced (WLR_NO_HARDWARE_CURSORS=1, as here);
+- `output NAME unplug` does not exist and a headless output cannot be disabled (the commit
+  fails): on the headless backend outputs can be added (`create_output`), not taken away. On
+  the x11 backend the output goes when its window gets WM_DELETE_WINDOW (x11_close);
+- the x11 backend looks its atoms up only if they already exist: on a bare Xvfb it gets none,
+  its windows carry no title and no WM_PROTOCOLS, and it takes no well-formed close request.
+  So the atoms are interned on the Xvfb (which keeps them: -noreset) before sway starts; its
+  windows are then titled "wlroots - NAME";
+- each x11 output window also brings a pointer and a touch device of its own, which nothing
+  here moves (the Xvfb's pointer rests outside every output's window);
+- `swaymsg create_output` adds an output (of the backend sway runs on) right of the others;
 - grim writes PPM to standard output with `-t ppm -`, one output with `-o NAME`.
 
 Creating the user needs root, or `sudo -n`; otherwise the checks are skipped.
@@ -26,7 +37,17 @@ import tempfile
 import time
 from pathlib import Path
 
+import display_harness as display
+import x11_close
 from scratch_user import LIMIT, ScratchUser, privilege
+
+BACKENDS = ("headless", "x11")
+XVFB_NUMBERS = range(300, 340)  # the x11 backend's Xvfb, away from the other harnesses' numbers
+# The x11 backend's Xvfb: larger than any output's window, which all stand at its corner, so
+# that its pointer, at the centre, is over none of them and moves nothing in sway.
+XVFB_SIZE = (3200, 1800)
+X11_ATOMS = ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING")
+REMOVAL_LIMIT = 10  # seconds for sway to stop listing an output whose window was asked to close
 
 
 class Image:
@@ -55,23 +76,42 @@ class Image:
 
 
 class Compositor(ScratchUser):
-    """One run of sway; use as a context manager."""
+    """One run of sway on the given backend (BACKENDS); use as a context manager."""
 
-    def __init__(self, outputs=1):
+    def __init__(self, outputs=1, backend="headless"):
         super().__init__("morlway")
+        if backend not in BACKENDS:
+            raise ValueError(f"no sway backend {backend}")
         self.outputs = outputs
+        self.backend = backend
         self.runtime = None
         self.process = None
         self.env = None
+        self.x_display = None
+        self._xvfb = None
 
     def _set_up(self):
         self._prepare_user()
+        if self.backend == "x11":
+            self._start_xvfb()
         self._start()
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self._end(self.process)
-        self._remove_user(self.runtime)
+        try:
+            if self.process and self.process.poll() is None:
+                self._end(self.process)
+            self._remove_user(self.runtime)
+        finally:
+            xvfb, self._xvfb = self._xvfb, None
+            if xvfb:
+                display.stop(xvfb.pid)
+                display.kill(xvfb)
+
+    def _start_xvfb(self):
+        """The Xvfb that the x11 backend's outputs are windows on, open to every local client
+        (sway's user among them), with the atoms sway looks for already there."""
+        self.x_display, self._xvfb = display.first_xvfb(XVFB_NUMBERS, XVFB_SIZE, noreset=True)
+        x11_close.intern_atoms(self.x_display, X11_ATOMS)
 
     def _prepare_user(self):
         self._make_user("morl-sway-home-")
@@ -86,9 +126,12 @@ class Compositor(ScratchUser):
             self._give_to_user(folder)
 
     def _start(self):
-        env = [f"HOME={self.home}", f"XDG_RUNTIME_DIR={self.runtime}", "WLR_BACKENDS=headless",
-               "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", f"WLR_HEADLESS_OUTPUTS={self.outputs}",
-               "PATH=/usr/local/bin:/usr/bin:/bin"]
+        env = [f"HOME={self.home}", f"XDG_RUNTIME_DIR={self.runtime}", f"WLR_BACKENDS={self.backend}",
+               "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "PATH=/usr/local/bin:/usr/bin:/bin"]
+        if self.backend == "x11":
+            env += [f"DISPLAY={self.x_display}", f"WLR_X11_OUTPUTS={self.outputs}", "WLR_NO_HARDWARE_CURSORS=1"]
+        else:
+            env += [f"WLR_HEADLESS_OUTPUTS={self.outputs}"]
         command = [*self.root, "setpriv", "--reuid", self.name, "--regid", self.name, "--init-groups",
                    "env", "-i", *env, "sway", "-c", str(self.home / "config")]
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -140,18 +183,42 @@ class Compositor(ScratchUser):
     def output_names(self):
         return [output["name"] for output in self.outputs_info()]
 
+    def remove_output(self, name):
+        """Takes the output away, as unplugging its monitor would: on the x11 backend its window
+        is asked to close. Returns once sway no longer lists it; raises AssertionError when it
+        still does after REMOVAL_LIMIT seconds, or when the output has no window."""
+        if self.backend != "x11":
+            raise AssertionError(f"sway's {self.backend} backend cannot take an output away")
+        if name not in self.output_names():
+            raise AssertionError(f"sway has no output {name}")
+        windows = x11_close.top_windows(self.x_display)
+        title = f"wlroots - {name}"
+        if title not in windows:
+            raise AssertionError(f"no window {title!r} on {self.x_display}: {sorted(windows)}")
+        x11_close.ask_to_close(self.x_display, windows[title])
+        deadline = time.monotonic() + REMOVAL_LIMIT
+        while name in self.output_names():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"sway still lists {name} {REMOVAL_LIMIT} s after its window was asked to close")
+            time.sleep(0.1)
+        if title in x11_close.top_windows(self.x_display):
+            raise AssertionError(f"sway dropped {name} but its window {title!r} is still there")
+
     def screenshot(self, output=None):
         args = ["grim", "-t", "ppm"] + (["-o", output] if output else []) + ["-"]
         return Image(subprocess.run(args, env=self.env, capture_output=True, timeout=LIMIT, check=True).stdout)
 
 
-def available():
-    """Why the checks cannot run here, or None."""
+def available(backend="headless"):
+    """Why the checks cannot run here (on that backend of sway), or None."""
     if privilege() is None:
         return "making the compositor's user needs root or sudo -n"
-    for program in ("sway", "grim", "wtype", "swaymsg", "setpriv"):
+    programs = ("sway", "grim", "wtype", "swaymsg", "setpriv") + (("Xvfb", "xwininfo") if backend == "x11" else ())
+    for program in programs:
         if not shutil.which(program):
             return f"{program} is not installed"
+    if backend == "x11":
+        return x11_close.available()
     return None
 
 

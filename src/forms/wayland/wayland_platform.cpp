@@ -431,7 +431,15 @@ void WaylandPlatform::WindowActivated(WaylandWindow& window, bool activated) {
     else activated_.erase(&window);
 }
 
-void WaylandPlatform::KeyboardFocusChanged(wl_surface* focus) { keyboard_ours_ = WindowOf(focus) != nullptr; }
+void WaylandPlatform::KeyboardFocusChanged(wl_surface* focus) {
+    // The keyboard leaving a surface of ours that is gone already (a cover whose output went:
+    // the compositor closed it and we destroyed it before the leave came) is no turning away of
+    // the user's. The keyboard was not taken from us: it is taken up again where it next enters.
+    const bool left_a_closed_surface = !focus && keyboard_surface_ && !WindowOf(keyboard_surface_);
+    keyboard_surface_ = focus;
+    keyboard_ours_ = WindowOf(focus) != nullptr;
+    if (left_a_closed_surface) keyboard_was_ours_ = false;
+}
 
 void WaylandPlatform::NoticeDeactivation() {
     const bool keyboard_left = keyboard_was_ours_ && !keyboard_ours_;

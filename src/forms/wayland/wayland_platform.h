@@ -155,6 +155,7 @@ private:
     // takes away what it never gave).
     bool keyboard_ours_ = false;
     bool keyboard_was_ours_ = false;
+    wl_surface* keyboard_surface_ = nullptr;  // where the keyboard last entered; only compared
     std::set<const WaylandWindow*> activated_;
     bool activation_was_ours_ = false;
 };
