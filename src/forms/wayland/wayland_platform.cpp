@@ -431,6 +431,10 @@ void WaylandPlatform::WindowActivated(WaylandWindow& window, bool activated) {
     else activated_.erase(&window);
 }
 
+void WaylandPlatform::WindowGone(WaylandWindow& window) {
+    if (activated_.erase(&window) > 0 && activated_.empty()) activation_was_ours_ = false;
+}
+
 void WaylandPlatform::KeyboardFocusChanged(wl_surface* focus) {
     // The keyboard leaving a surface of ours that is gone already (a cover whose output went:
     // the compositor closed it and we destroyed it before the leave came) is no turning away of

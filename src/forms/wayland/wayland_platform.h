@@ -79,6 +79,9 @@ public:
     void RebasePointer() { pointer_rebase_ = true; }
     // A fullscreen toplevel of ours was activated by the compositor, or lost that state.
     void WindowActivated(WaylandWindow& window, bool activated);
+    // A window's surfaces went (its output went, or it was hidden): what it held is no longer
+    // taken from us by the user.
+    void WindowGone(WaylandWindow& window);
     void RegisterSurface(wl_surface* surface, WaylandWindow& window) { surfaces_[surface] = &window; }
     void UnregisterSurface(wl_surface* surface) { surfaces_.erase(surface); }
     // Waits for the compositor's answers (a configure), dispatching them; false when it went, or

@@ -236,7 +236,7 @@ void WaylandWindow::DestroySurfaces() {
     buffers_.Release();
     configured_ = false;
     covers_output_ = false;
-    platform_.WindowActivated(*this, false);
+    platform_.WindowGone(*this);
 }
 
 void WaylandWindow::Hide() { DestroySurfaces(); }
