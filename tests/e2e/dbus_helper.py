@@ -6,7 +6,7 @@ one JSON line, {"ok": result} or {"error": "..."}. Requests:
                                           the owner of org.gnome.Screenshot take screenshots)
     ["call", BUS, DEST, PATH, INTERFACE, METHOD, SIGNATURE, ARGS]
                                           a method call on "session" or "system"; its result
-    ["capture", DEST, PATH, INTERFACE, METHOD, ARGS, FILE]
+    ["capture", DEST, PATH, INTERFACE, METHOD, SIGNATURE, ARGS, FILE]
                                           a call whose last argument is the write end of a pipe
                                           (KWin's ScreenShot2): what comes through the pipe goes
                                           to FILE, the call's result is the answer
@@ -91,12 +91,13 @@ class Helper:
     def call(self, bus, dest, path, interface, name, signature, args):
         return self.method(bus, dest, path, interface, name)(*args, signature=signature, timeout=60)
 
-    def capture(self, dest, path, interface, name, args, file):
+    def capture(self, dest, path, interface, name, signature, args, file):
         read_end, write_end = os.pipe()
         carried = dbus.types.UnixFd(write_end)  # a copy of the write end, kept until deleted
         os.close(write_end)
         try:
-            result = self.method("session", dest, path, interface, name)(*args, carried, timeout=60)
+            result = self.method("session", dest, path, interface, name)(*args, carried, signature=signature,
+                                                                         timeout=60)
         finally:
             del carried  # the last copy of the write end: the image ends with EOF
         with os.fdopen(read_end, "rb") as pipe, open(file, "wb") as out:

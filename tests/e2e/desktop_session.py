@@ -28,6 +28,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   <type>{kind}</type>
   <listen>unix:path={socket}</listen>
   <auth>EXTERNAL</auth>
+  {services}
   <policy context="default">
     <allow user="*"/>
     <allow own="*"/>
@@ -49,6 +50,7 @@ class DesktopSession(ScratchUser):
         self.processes = []
         self.session_bus = None
         self.system_bus = None
+        self.helper = None
 
     def _set_up(self):
         self._make_user(f"morl-{self.name}-home-")
@@ -70,12 +72,17 @@ class DesktopSession(ScratchUser):
         for process in reversed(self.processes):
             if process.poll() is None:
                 self._end(process)
+            for stream in (process.stdin, process.stdout):
+                if stream:
+                    stream.close()
         self._remove_user(self.runtime)
 
     def _start_bus(self, kind):
         socket = self.runtime / f"{kind}_bus_socket"
         config = self.home / f"{kind}-bus.conf"
-        config.write_text(BUS_CONFIG.format(kind=kind, socket=socket))
+        # The session bus starts the desktop's services on demand, as a user's does.
+        services = "<standard_session_servicedirs/>" if kind == "session" else ""
+        config.write_text(BUS_CONFIG.format(kind=kind, socket=socket, services=services))
         self._give_to_user(config, "600")
         self.run_as_user(["dbus-daemon", "--nofork", "--nopidfile", f"--config-file={config}"], {})
         self.wait_for_socket(socket.name, f"the {kind} bus")
@@ -110,6 +117,17 @@ class DesktopSession(ScratchUser):
                 raise RuntimeError(f"{what} ended at start ({process.returncode})")
             if time.monotonic() > deadline:
                 raise RuntimeError(f"{what} did not open {name} within {limit} s")
+            time.sleep(0.1)
+
+    def wait_for_name(self, name, what, limit=LIMIT):
+        """Waits for the desktop to own a name on the session bus (its helper must run)."""
+        def owned():
+            return self.helper.request("call", "session", "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "NameHasOwner", "s", [name])
+        deadline = time.monotonic() + limit
+        while not owned():
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{what} did not offer {name} within {limit} s")
             time.sleep(0.1)
 
     def client_env(self, wayland_socket):

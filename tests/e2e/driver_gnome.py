@@ -20,7 +20,7 @@ from driver import Driver, Output
 from key_names import keysym
 from wayland_harness import Image
 from display_harness import wait_until
-from scratch_user import LIMIT, privilege
+from scratch_user import privilege
 
 SOCKET = "morl-gnome"
 DEFAULT = ((1280, 720),)
@@ -31,8 +31,10 @@ SHELL_PROPERTIES = ("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus
 SESSION_INTERFACE = "org.gnome.Mutter.RemoteDesktop.Session"
 DISPLAY_CONFIG = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
                   "org.gnome.Mutter.DisplayConfig")
-# The lock screen: the object org.gnome.ScreenSaver at the name the shell owns for it.
-SCREEN_SAVER = ("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver")
+# The lock screen: the shell serves it as org.gnome.Shell.ScreenShield; org.gnome.ScreenSaver is
+# the shell's small proxy for it, started by the bus on demand, whose signals clients hear.
+SCREEN_SHIELD = "org.gnome.Shell.ScreenShield"
+SCREEN_SAVER = ("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver")
 
 
 class GnomeShell(DesktopSession):
@@ -42,7 +44,6 @@ class GnomeShell(DesktopSession):
         super().__init__("morlgnome")
         self.monitors = monitors
         self.shell = None
-        self.helper = None
 
     def _start(self):
         self.helper = self.dbus_helper()
@@ -56,9 +57,12 @@ class GnomeShell(DesktopSession):
         log.close()
         self.wait_for_socket(SOCKET, "gnome-shell", self.shell)
         # The shell is ready for the checks once it offers what the driver calls.
-        for name in (SHELL[0], REMOTE[0], DISPLAY_CONFIG[0], SCREEN_SAVER[0]):
-            if not wait_until(lambda: self.has_owner(name), LIMIT):
-                raise RuntimeError(f"gnome-shell did not offer {name} within {LIMIT} s")
+        for name in (SHELL[0], REMOTE[0], DISPLAY_CONFIG[0], SCREEN_SHIELD):
+            self.wait_for_name(name, "gnome-shell")
+        # A user's session starts the lock screen's proxy at login (the settings daemon asks it).
+        self.helper.request("call", "session", "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus", "StartServiceByName", "su", [SCREEN_SAVER[0], 0])
+        self.wait_for_name(SCREEN_SAVER[0], "the lock screen's proxy")
         self.helper.request("own", "org.gnome.Screenshot")
         # The shell opens its overview once it has started, and the overview takes the keys:
         # the driver closes it, as a user would, before any check.
@@ -72,10 +76,6 @@ class GnomeShell(DesktopSession):
 
     def set_overview(self, active):
         self.helper.request("call", "session", *SHELL_PROPERTIES, "Set", "ssv", ["org.gnome.Shell", "OverviewActive", active])
-
-    def has_owner(self, name):
-        return self.helper.request("call", "session", "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "NameHasOwner", "s", [name])
 
 
 class GnomeDriver(Driver):
