@@ -44,12 +44,16 @@ BackendChoice ChooseBackend(const std::vector<DesktopBackend>& backends, const c
     }
     const DesktopBackend* last_serving = nullptr;
     std::string why_not;
+    std::string every_why;  // "name: why" of each backend tried
+    int serving = 0;
     for (const DesktopBackend& backend : backends) {
         if (!Serves(backend, need)) continue;
         std::string why = backend.probe();
         if (why.empty()) return BackendChoice{&backend, {}};
         last_serving = &backend;
         why_not = why;
+        every_why += (every_why.empty() ? "" : "; ") + backend.name + ": " + why;
+        ++serving;
     }
     if (!last_serving) return BackendChoice{nullptr, "this build has no backend for " + DescribeNeed(need)};
     // A desktop runs here, but not one that serves this need: say what is missing.
@@ -59,7 +63,9 @@ BackendChoice ChooseBackend(const std::vector<DesktopBackend>& backends, const c
                                               "cannot run here: " + why_not};
         }
     }
-    // No desktop at all: the last, the most widely available, says why when it starts.
+    // No desktop at all. Where several could have served, each says why it cannot; where one
+    // alone could, it says so itself when it starts.
+    if (serving > 1) return BackendChoice{nullptr, "no desktop for " + DescribeNeed(need) + " here: " + every_why};
     return BackendChoice{last_serving, {}};
 }
 

@@ -23,6 +23,8 @@ public:
     virtual int RunHackMode(const HackCommand& command) = 0;
     // Whether the window system ended the run because it could not go on (it said why).
     virtual bool EndedWithError() const = 0;
+    // Ends the run as SIGTERM would; may be called from any thread.
+    virtual void EndFromAnyThread() = 0;
     // Whether the hack mode draws into a settings program's preview box (a window inside an
     // ordinary, managed window) rather than a daemon's full-screen window.
     virtual bool DrawsIntoAPreviewBox(const HackCommand& /*command*/) { return false; }

@@ -32,6 +32,7 @@ LinuxRun PlanLinuxRun(const LinuxCommandLine& line, const char* morl_backend) {
     }
     run.single_instance = line.hack.mode == HackMode::Off && !line.background;
     run.takes_music_lock = line.plays_music && line.sound.value_or(true);
+    run.ends_at_the_lock = run.need == DesktopNeed::Saver && line.hack.mode == HackMode::Off && !line.background;
     return run;
 }
 

@@ -20,6 +20,8 @@ struct LinuxRun {
     // Whether the run tries for the music lock: the saver itself, with sound not switched off
     // for the run. Only the first process of the user's to take it plays.
     bool takes_music_lock = false;
+    // Whether the run ends when the desktop's lock screen comes up: the full-screen saver.
+    bool ends_at_the_lock = false;
 };
 
 // The decisions for a command line that runs a mode; morl_backend is the value of MORL_BACKEND,

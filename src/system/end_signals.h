@@ -18,6 +18,8 @@ public:
     bool Catch();
     // The end to watch; -1 until Catch.
     int ReadEnd() const { return pipe_[0]; }
+    // Asks for the end as a signal would, from any thread (no grace time: the loop ends it).
+    void Request() const;
 
 private:
     int pipe_[2] = {-1, -1};

@@ -76,6 +76,11 @@ EndSignals::~EndSignals() {
     close(pipe_[1]);
 }
 
+void EndSignals::Request() const {
+    const char byte = 1;
+    if (pipe_[1] >= 0) [[maybe_unused]] const auto written = write(pipe_[1], &byte, 1);
+}
+
 void DrainPipe(int fd) {
     char buffer[64];
     while (fd >= 0 && read(fd, buffer, sizeof buffer) > 0) {

@@ -184,11 +184,19 @@ class MorlX11(SaverChecks, SignalChecks, NativeCase):
                                                  "Try 'morl --help' for more information.\n")
 
     def test_without_a_display_every_mode_says_so_in_one_line_and_exits_1(self):
-        without_display = {key: value for key, value in self.env.items() if key != "DISPLAY"}
-        for args in (["/s"], ["/c"], [], ["-root"], ["-window"], ["/p", "123"]):
+        without_display = {key: value for key, value in self.env.items()
+                           if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        x11_alone = "morl: cannot open the display ''; is DISPLAY set?\n"
+        # The saver could have shown on either desktop: both say why not.
+        either = x11_alone
+        if "wayland" in BACKENDS:
+            either = ("morl: no desktop for the saver here: wayland: WAYLAND_DISPLAY is not set; "
+                      "x11: cannot open the display ''\n")
+        for args, said in ((["/s"], either), (["-window"], either), (["/c"], x11_alone), ([], x11_alone),
+                           (["-root"], x11_alone), (["/p", "123"], x11_alone)):
             answer = self.run_on_terminal(*args, env=without_display)
             self.assertEqual(answer.returncode, 1, args)
-            self.assertEqual(answer.stderr, "morl: cannot open the display ''; is DISPLAY set?\n", args)
+            self.assertEqual(answer.stderr, said, args)
 
     # The daemon's convention: -root with $XSCREENSAVER_WINDOW.
 

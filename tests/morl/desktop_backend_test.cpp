@@ -16,7 +16,7 @@ DesktopBackend Fake(const std::string& name, const std::string& why_not,
 }
 
 TEST(ChooseBackend, TheFirstThatCanRunUnlessOneIsForced) {
-    const std::vector<DesktopBackend> table = {Fake("wayland", "no compositor offers layer-shell"), Fake("x11", "")};
+    const std::vector<DesktopBackend> table = {Fake("wayland", "WAYLAND_DISPLAY is not set"), Fake("x11", "")};
     const struct {
         const char* forced;
         const char* chosen;  // nullptr: none, with the error
@@ -25,7 +25,7 @@ TEST(ChooseBackend, TheFirstThatCanRunUnlessOneIsForced) {
         {nullptr, "x11", ""},
         {"", "x11", ""},
         {"x11", "x11", ""},
-        {"wayland", nullptr, "the wayland backend cannot run here: no compositor offers layer-shell"},
+        {"wayland", nullptr, "the wayland backend cannot run here: WAYLAND_DISPLAY is not set"},
         {"nonesuch", nullptr, "unknown backend 'nonesuch' in MORL_BACKEND; this build has: wayland, x11"},
         {"X11", nullptr, "unknown backend 'X11' in MORL_BACKEND; this build has: wayland, x11"},
     };
@@ -72,10 +72,14 @@ TEST(ChooseBackend, AModeTheRunningDesktopCannotServeGoesToOneThatCanOrSaysWhatI
               "drawing into another program's window needs the x11 backend, which cannot run here: "
               "cannot open the display ''");
 
-    // No desktop at all: X11 is taken, and its start says why.
+    // No desktop at all: the saver, which either could show, names what each tried; the
+    // dialog, X11's alone, is left to X11's start to explain.
     const std::vector<DesktopBackend> none = {wayland("WAYLAND_DISPLAY is not set"),
                                               Fake("x11", "cannot open the display ''")};
-    EXPECT_EQ(ChooseBackend(none, nullptr, DesktopNeed::Saver).backend->name, "x11");
+    const BackendChoice saver = ChooseBackend(none, nullptr, DesktopNeed::Saver);
+    EXPECT_EQ(saver.backend, nullptr);
+    EXPECT_EQ(saver.error, "no desktop for the saver here: wayland: WAYLAND_DISPLAY is not set; "
+                           "x11: cannot open the display ''");
     EXPECT_EQ(ChooseBackend(none, nullptr, DesktopNeed::Dialog).backend->name, "x11");
 }
 

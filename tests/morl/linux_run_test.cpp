@@ -53,5 +53,22 @@ TEST(LinuxRun, EachCommandLineAndEnvironmentDecidesNeedBackendInstanceAndMusic) 
     }
 }
 
+TEST(LinuxRun, OnlyTheFullScreenSaverEndsWhenTheDesktopLocks) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool ends_at_the_lock;
+    } cases[] = {
+        {{"morl", "/s"}, true},       {{"morl", "/s", "--output", "DP-1"}, true},
+        {{"morl"}, false},            {{"morl", "/p", "1234"}, false},
+        {{"morl", "-window"}, false}, {{"morl", "-root"}, false},
+        {{"morl", "--background"}, false},
+    };
+    for (const auto& c : cases) {
+        const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
+        ASSERT_EQ(line.start, LinuxStart::Run) << c.arguments.back() << line.error;
+        EXPECT_EQ(PlanLinuxRun(line, nullptr).ends_at_the_lock, c.ends_at_the_lock) << c.arguments.back();
+    }
+}
+
 }  // namespace
 }  // namespace morl

@@ -80,13 +80,15 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
     const std::int32_t stride = cairo_image_surface_get_stride(bitmap_image_);
     unsigned char* data = cairo_image_surface_get_data(bitmap_image_);
     const std::int32_t width = bitmap.Width();
+    constexpr std::uint32_t Opaque = 0xFF000000u;
     for (std::int32_t row = 0; row < bitmap.Height(); ++row) {
         const std::uint8_t* source = bitmap.ScanLine(row);
         auto* converted = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
         std::int32_t column = 0;
         if constexpr (std::endian::native == std::endian::little) {
             // Four pixels, blue, green, red each, are three little-endian words: cut apart and
-            // shifted into place they are cairo's 0x00RRGGBB.
+            // shifted into place they are cairo's 0xFFRRGGBB. The unused top byte is set: a
+            // compositor that wrongly reads it as alpha (weston) would show nothing where it is 0.
             for (; column + 4 <= width; column += 4) {
                 const std::uint8_t* group = source + 3 * column;
                 std::uint32_t first;
@@ -95,15 +97,15 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
                 std::memcpy(&first, group, 4);
                 std::memcpy(&second, group + 4, 4);
                 std::memcpy(&third, group + 8, 4);
-                converted[column] = first & 0xFFFFFFu;
-                converted[column + 1] = (first >> 24) | ((second & 0xFFFFu) << 8);
-                converted[column + 2] = (second >> 16) | ((third & 0xFFu) << 16);
-                converted[column + 3] = third >> 8;
+                converted[column] = Opaque | (first & 0xFFFFFFu);
+                converted[column + 1] = Opaque | (first >> 24) | ((second & 0xFFFFu) << 8);
+                converted[column + 2] = Opaque | (second >> 16) | ((third & 0xFFu) << 16);
+                converted[column + 3] = Opaque | (third >> 8);
             }
         }
         for (; column < width; ++column) {
             const std::uint8_t* pixel = source + 3 * column;
-            converted[column] = (static_cast<std::uint32_t>(pixel[2]) << 16) |
+            converted[column] = Opaque | (static_cast<std::uint32_t>(pixel[2]) << 16) |
                                 (static_cast<std::uint32_t>(pixel[1]) << 8) | pixel[0];
         }
     }

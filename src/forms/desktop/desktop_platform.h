@@ -24,6 +24,9 @@ public:
     // the run depends on went away.
     bool Ending() const { return ending_; }
     void RequestEnd();
+    // The same from another thread (once EndOnSignals has run): the loop hears it as it hears
+    // an end signal.
+    void RequestEndFromAnyThread() const { end_signals_.Request(); }
     // Ends every loop because the run cannot go on (no output to show on, no memory to draw
     // in, the connection to the display server lost), with one line on standard error that
     // says why; the program then exits with 1. Only the first reason is told.

@@ -8,28 +8,28 @@ namespace morl {
 namespace {
 
 const wl_buffer_listener buffer_listener = {
-    [](void* data, wl_buffer*) { static_cast<ShmBufferPair::Buffer*>(data)->busy = false; },
+    [](void* data, wl_buffer*) { static_cast<ShmBuffers::Buffer*>(data)->busy = false; },
 };
 
 }  // namespace
 
-bool ShmBufferPair::Make(wl_shm* shm, std::int32_t width, std::int32_t height) {
+bool ShmBuffers::Make(wl_shm* shm, std::int32_t width, std::int32_t height) {
     Release();
     if (width <= 0 || height <= 0) return false;
     const std::int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
     const std::size_t one = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     const int fd = memfd_create("morl-buffers", MFD_CLOEXEC);
     if (fd < 0) return false;
-    if (ftruncate(fd, static_cast<off_t>(2 * one)) != 0) {
+    if (ftruncate(fd, static_cast<off_t>(Count * one)) != 0) {
         close(fd);
         return false;
     }
-    void* memory = mmap(nullptr, 2 * one, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* memory = mmap(nullptr, Count * one, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
         close(fd);
         return false;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(2 * one));
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(Count * one));
     for (std::size_t k = 0; k < buffers_.size(); ++k) {
         Buffer& buffer = buffers_[k];
         const auto offset = static_cast<std::int32_t>(k * one);
@@ -42,13 +42,13 @@ bool ShmBufferPair::Make(wl_shm* shm, std::int32_t width, std::int32_t height) {
     wl_shm_pool_destroy(pool);
     close(fd);
     pool_memory_ = memory;
-    pool_size_ = 2 * one;
+    pool_size_ = Count * one;
     width_ = width;
     height_ = height;
     return true;
 }
 
-void ShmBufferPair::Release() {
+void ShmBuffers::Release() {
     for (Buffer& buffer : buffers_) {
         if (buffer.surface) cairo_surface_destroy(buffer.surface);
         if (buffer.buffer) wl_buffer_destroy(buffer.buffer);
@@ -60,7 +60,14 @@ void ShmBufferPair::Release() {
     width_ = height_ = 0;
 }
 
-ShmBufferPair::Buffer* ShmBufferPair::Free(const Buffer* shown) {
+bool ShmBuffers::HasFree() const {
+    for (const Buffer& buffer : buffers_) {
+        if (!buffer.busy) return true;
+    }
+    return false;
+}
+
+ShmBuffers::Buffer* ShmBuffers::Free(const Buffer* shown) {
     for (Buffer& buffer : buffers_) {
         if (&buffer != shown && !buffer.busy) return &buffer;
     }

@@ -65,15 +65,20 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
         why_not = std::string("cannot connect to the compositor '") + name + "'";
         return nullptr;
     }
-    bool layer_shell = false;
+    // A saver's surfaces go on the overlay layer where the compositor offers layer-shell, else
+    // they are toplevels made fullscreen (GNOME, weston, cage): either will do.
+    bool shell = false;
     wl_registry* registry = wl_display_get_registry(display);
     static const wl_registry_listener listener = {
         [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
-            if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) *static_cast<bool*>(data) = true;
+            if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 ||
+                std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+                *static_cast<bool*>(data) = true;
+            }
         },
         [](void*, wl_registry*, std::uint32_t) {},
     };
-    wl_registry_add_listener(registry, &listener, &layer_shell);
+    wl_registry_add_listener(registry, &listener, &shell);
     const RoundtripResult answer = RoundtripOrEnd(display, ProbeAnswerMs, -1);
     wl_registry_destroy(registry);
     if (answer != RoundtripResult::Answered) {
@@ -84,9 +89,9 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
                       : std::string("the connection to the compositor '") + name + "' failed";
         return nullptr;
     }
-    if (!layer_shell) {
+    if (!shell) {
         wl_display_disconnect(display);
-        why_not = std::string("the compositor '") + name + "' offers no layer-shell";
+        why_not = std::string("the compositor '") + name + "' offers neither layer-shell nor xdg-shell windows";
         return nullptr;
     }
     return display;
@@ -119,10 +124,15 @@ WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : laye
         display_ = nullptr;
         throw Exception("the Wayland compositor did not answer");
     }
-    if (!compositor_ || !shm_ || !layer_shell_) {
+    const char* missing = !compositor_ || !shm_           ? "no shared-memory surfaces"
+                          : !layer_shell_ && !wm_base_        ? "neither layer-shell nor xdg-shell windows"
+                          : !layer_shell_ && layer == WaylandLayer::Background
+                              ? "no layer-shell, which a background needs"
+                              : nullptr;
+    if (missing) {
         wl_display_disconnect(display_);
         display_ = nullptr;
-        throw Exception("the Wayland compositor offers no layer-shell");
+        throw Exception(std::string("the Wayland compositor offers ") + missing);
     }
 }
 
@@ -196,9 +206,23 @@ void WaylandPlatform::SearchSaverOutput() {
                           saver_output_name_.c_str());
         if (saver_output_) return;
     }
+    // Without layer-shell no surface could ask unseen: the first output the compositor names.
+    const wl_output* focused = layer_shell_ ? ProbeFocusedOutput() : nullptr;
+    if (const WaylandOutput* output = outputs_.Find(focused)) {
+        saver_output_ = output->global;
+    } else if (!outputs_.List().empty()) {
+        saver_output_ = outputs_.List().front()->global;
+    } else {
+        // A surface on no output is closed at once: the saver would run unseen, holding its
+        // single instance against every later one.
+        EndWithError("the compositor has no output to show the saver on");
+    }
+}
+
+wl_output* WaylandPlatform::ProbeFocusedOutput() {
     // Ask the compositor where it would put a surface of ours: a pixel on the background
     // layer, without input, shown just long enough to hear which output it entered.
-    ShmBufferPair pixel;
+    ShmBuffers pixel;
     wl_surface* surface = wl_compositor_create_surface(compositor_);
     wl_region* nothing = wl_compositor_create_region(compositor_);
     wl_surface_set_input_region(surface, nothing);
@@ -237,15 +261,7 @@ void WaylandPlatform::SearchSaverOutput() {
     zwlr_layer_surface_v1_destroy(layer);
     wl_surface_destroy(surface);
     Roundtrip();
-    if (const WaylandOutput* output = outputs_.Find(probe.entered)) {
-        saver_output_ = output->global;
-    } else if (!outputs_.List().empty()) {
-        saver_output_ = outputs_.List().front()->global;
-    } else {
-        // A surface on no output is closed at once: the saver would run unseen, holding its
-        // single instance against every later one.
-        EndWithError("the compositor has no output to show the saver on");
-    }
+    return probe.entered;
 }
 
 const WaylandOutput* WaylandPlatform::SaverOutput() {
@@ -358,6 +374,7 @@ void WaylandPlatform::Pump(int timeout_ms) {
     }
     if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) ConnectionLost();
     if (wl_display_dispatch_pending(display_) < 0) ConnectionLost();
+    NoticeDeactivation();
     TellOutputChanges();
     if (fds[1].revents & POLLIN) EndSignalArrived();
 }
@@ -402,14 +419,33 @@ TPoint WaylandPlatform::ScreenPoint(const WaylandWindow& window, double x, doubl
     return TPoint{16384 + at.x - first.x, 16384 + at.y - first.y};
 }
 
-void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) {
-    WaylandWindow* window = WindowOf(focus);
-    if (!window) {
-        // Exclusive keyboard focus may reach us before the surface has it: the saver's window.
-        for (const auto& [surface, candidate] : surfaces_) {
-            if (candidate->Form().WindowState == TWindowState::wsMaximized) window = candidate;
-        }
+WaylandWindow* WaylandPlatform::SaverWindow() const {
+    for (const auto& [surface, window] : surfaces_) {
+        if (window->Form().WindowState == TWindowState::wsMaximized) return window;
     }
+    return nullptr;
+}
+
+void WaylandPlatform::WindowActivated(WaylandWindow& window, bool activated) {
+    if (activated) activated_.insert(&window);
+    else activated_.erase(&window);
+}
+
+void WaylandPlatform::KeyboardFocusChanged(wl_surface* focus) { keyboard_ours_ = WindowOf(focus) != nullptr; }
+
+void WaylandPlatform::NoticeDeactivation() {
+    const bool keyboard_left = keyboard_was_ours_ && !keyboard_ours_;
+    const bool activation_left = activation_was_ours_ && activated_.empty();
+    keyboard_was_ours_ = keyboard_ours_;
+    activation_was_ours_ = !activated_.empty();
+    if (!keyboard_left && !activation_left) return;
+    if (WaylandWindow* saver = SaverWindow()) saver->Post(wm::ActivateApp, 0, 0, pointer_);
+}
+
+void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) {
+    // Exclusive keyboard focus may reach us before the surface has it: the saver's window.
+    WaylandWindow* window = WindowOf(focus);
+    if (!window) window = SaverWindow();
     if (!window) return;
     const KeyMessage key = TranslateKey(key_symbol, down, alt_held);
     window->Post(key.message, key.virtual_key, 1, pointer_);

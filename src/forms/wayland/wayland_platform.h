@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -26,8 +27,9 @@ class WaylandWindow;
 // lock screen's or a desktop's moving background).
 enum class WaylandLayer { Overlay, Background };
 
-// The Linux desktop on a Wayland compositor that offers layer-shell: every form without a
-// border becomes a layer surface covering one output, a form with one an xdg-shell toplevel;
+// The Linux desktop on a Wayland compositor: every form without a border covers one output (a
+// layer surface where the compositor offers layer-shell, else a fullscreen xdg-shell toplevel),
+// a form with one becomes an ordinary toplevel;
 // they draw into shared-memory buffers with the shared cairo device, paced by the compositor's
 // frame callbacks. Input and timers become the framework's messages in the shared queue. Error
 // reports go to standard error only: the dialog, which shows boxes, runs on X11.
@@ -75,6 +77,8 @@ public:
     // enters the pointer anew, and the place it then reports is the same pointer in other
     // pixels, not a move.
     void RebasePointer() { pointer_rebase_ = true; }
+    // A fullscreen toplevel of ours was activated by the compositor, or lost that state.
+    void WindowActivated(WaylandWindow& window, bool activated);
     void RegisterSurface(wl_surface* surface, WaylandWindow& window) { surfaces_[surface] = &window; }
     void UnregisterSurface(wl_surface* surface) { surfaces_.erase(surface); }
     // Waits for the compositor's answers (a configure), dispatching them; false when it went, or
@@ -100,7 +104,15 @@ private:
     void ArrangeOutputs();
     void FindSaverOutput();
     void SearchSaverOutput();
+    // The output the compositor puts a new layer surface on (the focused one), if it tells.
+    wl_output* ProbeFocusedOutput();
     WaylandWindow* WindowOf(wl_surface* surface) const;
+    // The window of the form that covers the saver's output (the saver itself), if shown.
+    WaylandWindow* SaverWindow() const;
+    // Once the events at hand are handled: when the keyboard, or the activated state, went from
+    // our windows to something else (the overview, another window raised, a lock), the saver
+    // is told it was deactivated. Passing between two of our windows is no such thing.
+    void NoticeDeactivation();
     // A point of a surface in the output layout, in pixels of the saver's output.
     static TPoint LayoutPoint(const WaylandWindow& window, double x, double y);
     // The pointer at a point of a surface, in the framework's screen coordinates.
@@ -108,6 +120,7 @@ private:
 
     // WaylandSeat::Handler.
     void KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) override;
+    void KeyboardFocusChanged(wl_surface* focus) override;
     void PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) override;
     void PointerMoved(wl_surface* surface, double x, double y) override;
     void ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) override;
@@ -137,6 +150,13 @@ private:
     std::optional<TPoint> first_pointer_;
     bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
     std::map<WindowHandle, std::uint64_t> last_paced_tick_;
+    // Which of our windows the user is with: the keyboard's focus, the activated toplevels, and
+    // whether each was ever ours (a compositor without a keyboard, or without activation, never
+    // takes away what it never gave).
+    bool keyboard_ours_ = false;
+    bool keyboard_was_ours_ = false;
+    std::set<const WaylandWindow*> activated_;
+    bool activation_was_ours_ = false;
 };
 
 }  // namespace morl

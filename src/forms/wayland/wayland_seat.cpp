@@ -99,11 +99,15 @@ void WaylandSeat::Keymap(void* data, wl_keyboard*, std::uint32_t format, int fd,
 
 // Keys already held as the keyboard arrives are not pressed now: they do not count.
 void WaylandSeat::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
-    static_cast<WaylandSeat*>(data)->keyboard_focus_ = surface;
+    auto* self = static_cast<WaylandSeat*>(data);
+    self->keyboard_focus_ = surface;
+    self->handler_.KeyboardFocusChanged(surface);
 }
 
 void WaylandSeat::KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
-    static_cast<WaylandSeat*>(data)->keyboard_focus_ = nullptr;
+    auto* self = static_cast<WaylandSeat*>(data);
+    self->keyboard_focus_ = nullptr;
+    self->handler_.KeyboardFocusChanged(nullptr);
 }
 
 void WaylandSeat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {

@@ -18,6 +18,8 @@ public:
     public:
         virtual ~Handler() = default;
         virtual void KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) = 0;
+        // The keyboard entered a surface, or left (nullptr).
+        virtual void KeyboardFocusChanged(wl_surface* focus) = 0;
         // The pointer arrived on a surface (with the serial to set its cursor with), moved, or
         // a button changed; positions in the surface's coordinates.
         virtual void PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) = 0;

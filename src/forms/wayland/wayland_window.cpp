@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -48,9 +49,12 @@ void WaylandWindow::Show(TWindowState) {
     surface_ = wl_compositor_create_surface(platform_.Compositor());
     platform_.RegisterSurface(surface_, *this);
     if (Form().BorderStyle == TBorderStyle::bsNone || Form().WindowState == TWindowState::wsMaximized) {
-        // The saver window on its output, a cover on the output at its corner.
-        MakeLayerSurface(Form().WindowState == TWindowState::wsMaximized ? platform_.SaverOutput()
-                                                                         : platform_.OutputAt(origin_));
+        // The saver window on its output, a cover on the output at its corner: on the overlay
+        // layer, or where the compositor has no layers, a toplevel made fullscreen there.
+        const WaylandOutput* output = Form().WindowState == TWindowState::wsMaximized ? platform_.SaverOutput()
+                                                                                      : platform_.OutputAt(origin_);
+        if (platform_.LayerShell()) MakeLayerSurface(output);
+        else MakeFullscreenToplevel(output);
     } else {
         MakeToplevel();
     }
@@ -62,11 +66,25 @@ void WaylandWindow::Show(TWindowState) {
     Invalidate();
 }
 
-void WaylandWindow::MakeLayerSurface(const WaylandOutput* output) {
+void WaylandWindow::CoverOutput(const WaylandOutput* output) {
+    covers_output_ = true;
     if (output) {
         output_global_ = output->global;
         origin_ = platform_.CornerOf(*output);
     }
+    // The whole surface is opaque (its buffers have no alpha): said, so that no compositor
+    // blends it, nor draws what lies under it.
+    wl_region* everything = wl_compositor_create_region(platform_.Compositor());
+    wl_region_add(everything, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_set_opaque_region(surface_, everything);
+    wl_region_destroy(everything);
+    // With a viewport the buffer can hold the output's true pixels at any scale; without one,
+    // the buffer is the logical size times the whole scale (set as each configure comes).
+    if (platform_.Viewporter()) viewport_ = wp_viewporter_get_viewport(platform_.Viewporter(), surface_);
+}
+
+void WaylandWindow::MakeLayerSurface(const WaylandOutput* output) {
+    CoverOutput(output);
     const bool background = platform_.Layer() == WaylandLayer::Background;
     layer_surface_ = zwlr_layer_shell_v1_get_layer_surface(
         platform_.LayerShell(), surface_, output ? output->output : nullptr,
@@ -88,9 +106,44 @@ void WaylandWindow::MakeLayerSurface(const WaylandOutput* output) {
         wl_surface_set_input_region(surface_, nothing);
         wl_region_destroy(nothing);
     }
-    // With a viewport the buffer can hold the output's true pixels at any scale; without one,
-    // the buffer is the logical size times the whole scale (set as each configure comes).
-    if (platform_.Viewporter()) viewport_ = wp_viewporter_get_viewport(platform_.Viewporter(), surface_);
+}
+
+void WaylandWindow::MakeFullscreenToplevel(const WaylandOutput* output) {
+    CoverOutput(output);
+    xdg_surface_ = xdg_wm_base_get_xdg_surface(platform_.WmBase(), surface_);
+    xdg_surface_add_listener(xdg_surface_, &xdg_surface_listener_, this);
+    toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
+    static const xdg_toplevel_listener listener = {
+        FullscreenConfigure,
+        // Asked to close (the compositor's own shortcut, say): the user wants the saver gone.
+        [](void* data, xdg_toplevel*) { static_cast<WaylandWindow*>(data)->Post(wm::Close, 0, 0, TPoint{}); },
+        nullptr,
+        nullptr,
+    };
+    xdg_toplevel_add_listener(toplevel_, &listener, this);
+    xdg_toplevel_set_title(toplevel_, caption_.c_str());
+    xdg_toplevel_set_app_id(toplevel_, "morl");
+    xdg_toplevel_set_fullscreen(toplevel_, output ? output->output : nullptr);
+}
+
+void WaylandWindow::FullscreenConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                                        wl_array* states) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    bool activated = false;
+    for (std::size_t at = 0; at + sizeof(std::uint32_t) <= states->size; at += sizeof(std::uint32_t)) {
+        std::uint32_t state = 0;
+        std::memcpy(&state, static_cast<const char*>(states->data) + at, sizeof state);
+        if (state == XDG_TOPLEVEL_STATE_ACTIVATED) activated = true;
+    }
+    // Before the compositor has made it fullscreen it may leave the size to us: the output's.
+    if (width <= 0 || height <= 0) {
+        if (const WaylandOutput* output = self->platform_.OutputByGlobal(self->output_global_)) {
+            width = output->layout.Right - output->layout.Left;
+            height = output->layout.Bottom - output->layout.Top;
+        }
+    }
+    if (width > 0 && height > 0) self->Configured(width, height);
+    self->platform_.WindowActivated(*self, activated);
 }
 
 void WaylandWindow::MakeToplevel() {
@@ -121,7 +174,7 @@ void WaylandWindow::LayerConfigure(void* data, zwlr_layer_surface_v1* surface, s
 void WaylandWindow::LayerClosed(void* data, zwlr_layer_surface_v1*) { static_cast<WaylandWindow*>(data)->Closed(); }
 
 void WaylandWindow::Configured(std::int32_t logical_width, std::int32_t logical_height) {
-    const WaylandOutput* output = layer_surface_ ? platform_.OutputByGlobal(output_global_) : nullptr;
+    const WaylandOutput* output = covers_output_ ? platform_.OutputByGlobal(output_global_) : nullptr;
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (viewport_ && output && output->pixel_width > 0 && output->layout.Right - output->layout.Left == logical_width &&
@@ -153,7 +206,7 @@ void WaylandWindow::Configured(std::int32_t logical_width, std::int32_t logical_
     }
     width_ = width;
     height_ = height;
-    stale_[0] = stale_[1] = TRect{};
+    stale_.fill(TRect{});
     Invalidate();
 }
 
@@ -182,6 +235,8 @@ void WaylandWindow::DestroySurfaces() {
     surface_ = nullptr;
     buffers_.Release();
     configured_ = false;
+    covers_output_ = false;
+    platform_.WindowActivated(*this, false);
 }
 
 void WaylandWindow::Hide() { DestroySurfaces(); }
@@ -198,8 +253,8 @@ void WaylandWindow::SetBounds(std::int32_t left, std::int32_t top, std::int32_t 
 }
 
 void WaylandWindow::SetClientSize(std::int32_t client_width, std::int32_t client_height) {
-    // A layer surface takes its output's size; a toplevel asks for this one.
-    if (layer_surface_) return;
+    // A window that covers an output takes its size; any other toplevel asks for this one.
+    if (covers_output_) return;
     width_ = client_width;
     height_ = client_height;
 }
@@ -218,13 +273,20 @@ bool WaylandWindow::FramePending() const {
 
 bool WaylandWindow::BeginDrawing(const TRect& damage) {
     if (!surface_ || !configured_ || !buffers_.Made()) return false;
+    // While the compositor has not shown the last frame, a frame drawn now could not go to it
+    // anyway: the timer's occasional tick then draws nothing, and the form paints anew once
+    // the compositor is ready.
+    if (frame_callback_) {
+        lost_drawing_ = true;
+        return false;
+    }
     if (!drawing_) {
         drawing_ = buffers_.Free(shown_);
         if (!drawing_) {
             lost_drawing_ = true;
             return false;
         }
-        // One device for the window's life: its caches stay across the two buffers.
+        // One device for the window's life: its caches stay across the buffers.
         device_.SetTarget(drawing_->surface);
     }
     damage_ = Union(damage_, Intersection(damage, TRect{0, 0, width_, height_}));
@@ -265,12 +327,16 @@ void WaylandWindow::FrameDone(void* data, wl_callback* callback, std::uint32_t) 
     auto* self = static_cast<WaylandWindow*>(data);
     wl_callback_destroy(callback);
     self->frame_callback_ = nullptr;
+    if (self->lost_drawing_) {
+        self->lost_drawing_ = false;
+        self->Invalidate();
+    }
 }
 
 void WaylandWindow::Flush() {
     if (!drawing_ || frame_callback_ || !surface_) return;
     if (IsEmpty(damage_)) return;
-    const std::size_t index = drawing_ == &buffers_.Buffers()[0] ? 0 : 1;
+    const std::size_t index = buffers_.IndexOf(drawing_);
     // The buffer missed what the frames shown since it was last sent changed: where this
     // frame did not draw, that comes from the frame on screen.
     if (shown_) {
@@ -285,8 +351,9 @@ void WaylandWindow::Flush() {
         cairo_destroy(cr);
     }
     cairo_surface_flush(drawing_->surface);
-    stale_[index] = TRect{};
-    stale_[1 - index] = Union(stale_[1 - index], damage_);
+    for (std::size_t other = 0; other < stale_.size(); ++other) {
+        stale_[other] = other == index ? TRect{} : Union(stale_[other], damage_);
+    }
 
     wl_surface_attach(surface_, drawing_->buffer, 0, 0);
     wl_surface_damage_buffer(surface_, damage_.Left, damage_.Top, damage_.Right - damage_.Left,

@@ -1,6 +1,7 @@
 #pragma once
 #include <wayland-client.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,9 +20,10 @@ namespace morl {
 class WaylandPlatform;
 struct WaylandOutput;
 
-// A form's window on a Wayland compositor. A form without a border becomes a layer surface
-// that covers the output at its corner; any other an xdg-shell toplevel. The form draws into
-// the one of the two buffers that the compositor does not hold; the frame goes to the
+// A form's window on a Wayland compositor. A form without a border covers the output at its
+// corner: a layer surface, or where the compositor offers no layers a toplevel made fullscreen
+// on it; any other form becomes an ordinary xdg-shell toplevel. The form draws into a buffer
+// that the compositor does not hold; the frame goes to the
 // compositor when the platform is about to wait, once the compositor has shown the last one.
 class WaylandWindow : public QueuedWindow, private CanvasDevice {
 public:
@@ -64,9 +66,12 @@ private:
     TPoint TextExtent(const std::string& text, const TFont& font) override { return device_.TextExtent(text, font); }
     void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                   const TBrush& brush) override;
-    // The buffer to draw into; false when there is none (not shown, or both held).
+    // The buffer to draw into; false when there is none (not shown, or all held).
     bool BeginDrawing(const TRect& damage);
+    // The window covers the output (nullptr: the compositor's choice): its corner and pixels.
+    void CoverOutput(const WaylandOutput* output);
     void MakeLayerSurface(const WaylandOutput* output);
+    void MakeFullscreenToplevel(const WaylandOutput* output);
     void MakeToplevel();
     void Configured(std::int32_t logical_width, std::int32_t logical_height);
     void DestroySurfaces();
@@ -74,15 +79,17 @@ private:
     static void LayerConfigure(void* data, zwlr_layer_surface_v1* surface, std::uint32_t serial, std::uint32_t width,
                                std::uint32_t height);
     static void LayerClosed(void* data, zwlr_layer_surface_v1* surface);
+    static void FullscreenConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width, std::int32_t height,
+                                    wl_array* states);
     static void FrameDone(void* data, wl_callback* callback, std::uint32_t time);
 
     WaylandPlatform& platform_;
     CairoDevice device_;
-    ShmBufferPair buffers_;
-    ShmBufferPair::Buffer* drawing_ = nullptr;  // the buffer this frame is drawn into
-    ShmBufferPair::Buffer* shown_ = nullptr;    // the buffer the compositor shows
+    ShmBuffers buffers_;
+    ShmBuffers::Buffer* drawing_ = nullptr;  // the buffer this frame is drawn into
+    ShmBuffers::Buffer* shown_ = nullptr;    // the buffer the compositor shows
     TRect damage_{};                            // what this frame changed
-    TRect stale_[2]{};                          // what each buffer misses of the frames shown since
+    std::array<TRect, ShmBuffers::Count> stale_{};  // what each buffer misses of the frames shown since
     bool lost_drawing_ = false;                 // something was drawn while no buffer was free
 
     wl_surface* surface_ = nullptr;
@@ -91,6 +98,7 @@ private:
     xdg_toplevel* toplevel_ = nullptr;
     wl_callback* frame_callback_ = nullptr;
     bool configured_ = false;
+    bool covers_output_ = false;  // a layer surface or a fullscreen toplevel: the output's size
     wp_viewport* viewport_ = nullptr;
     std::uint32_t output_global_ = 0;
     double scale_ = 1;

@@ -17,6 +17,7 @@
 #include "morl/desktop_backend.h"
 #include "morl/dialog_escape.h"
 #include "morl/hack_command_line.h"
+#include "morl/linux/gnome_lock_watch.h"
 #include "morl/linux_command_line.h"
 #include "morl/linux_run.h"
 #include "morl/music_file_turns.h"
@@ -59,8 +60,12 @@ std::vector<DesktopBackend> DesktopBackends() {
 
 class LinuxProgramSystem : public ProgramSystem {
 public:
-    LinuxProgramSystem(const DesktopBackend& backend, DesktopOptions options, bool single_instance)
-        : backend_(backend), options_(std::move(options)), single_instance_(single_instance) {}
+    LinuxProgramSystem(const DesktopBackend& backend, DesktopOptions options, bool single_instance,
+                       bool ends_at_the_lock)
+        : backend_(backend),
+          options_(std::move(options)),
+          single_instance_(single_instance),
+          ends_at_the_lock_(ends_at_the_lock) {}
 
     bool AnotherInstanceRuns() override {
         if (!single_instance_) return false;
@@ -82,6 +87,12 @@ public:
     void FormsCreated() override {
         TakeTurnsAtTheMusicFile(*Form1);
         LetEscapeCancelTheDialog(*Application);
+        // Where the desktop's own lock screen comes up over the saver (GNOME), the saver and
+        // its music end: the lock is what the user sees, and nothing plays behind it.
+        if (ends_at_the_lock_) {
+            DesktopSession& session = Session();
+            lock_watch_ = std::make_unique<GnomeLockWatch>([&session] { session.EndFromAnyThread(); });
+        }
     }
 
     DesktopSession& Session() {
@@ -97,8 +108,10 @@ private:
     const DesktopBackend& backend_;
     DesktopOptions options_;
     bool single_instance_;
+    bool ends_at_the_lock_;
     std::unique_ptr<SaverSemaphore> semaphore_;  // held for the life of the process
     std::unique_ptr<DesktopSession> session_;
+    std::unique_ptr<GnomeLockWatch> lock_watch_;  // ends before the session it ends
 };
 
 // What the runtime does with an error nothing handled: when no window system came up (nothing
@@ -147,7 +160,7 @@ int main(int argc, char** argv) {
     morl::ReadmeFileName = morl::FindReadme(MORL_DATA_FROM_PROGRAM);
     morl::SetSoundOverride(line.sound);
     morl::LinuxProgramSystem system(*choice.backend, morl::DesktopOptions{line.output, line.background},
-                                    run.single_instance);
+                                    run.single_instance, run.ends_at_the_lock);
     // Held until the process ends.
     morl::MusicLock music_lock;
     try {

@@ -25,6 +25,7 @@ public:
     }
     Platform& WindowSystem() override { return platform_; }
     bool EndedWithError() const override { return platform_.EndedWithError(); }
+    void EndFromAnyThread() override { platform_.RequestEndFromAnyThread(); }
     int RunPreview(std::uint32_t) override { return Refuse("the preview (/p)"); }
     int RunHackMode(const HackCommand& command) override {
         if (command.mode != HackMode::Window) return Refuse(command.mode == HackMode::Root ? "-root" : "--window-id");

@@ -26,6 +26,7 @@ public:
     }
     Platform& WindowSystem() override { return platform_; }
     bool EndedWithError() const override { return platform_.EndedWithError(); }
+    void EndFromAnyThread() override { platform_.RequestEndFromAnyThread(); }
     int RunPreview(std::uint32_t window) override {
         if (!CanDrawInto(platform_, window)) return 1;
         return RunX11Preview(platform_, window, PreviewResize::KeepSize);
