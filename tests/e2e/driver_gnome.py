@@ -11,7 +11,7 @@ org.gnome.Mutter.RemoteDesktop session for the whole run. Its devices appear on 
 that first event is lost: the driver sends a harmless one (Shift) before any check.
 
 The remote pointer moves by relative steps only (absolute motion needs a screen cast): move_to
-first pushes the pointer into the top left corner, then steps from there."""
+first pushes the pointer into the first output's bottom left corner, then steps from there."""
 import shutil
 import subprocess
 
@@ -160,9 +160,12 @@ class GnomeDriver(Driver):
         path = self.call(REMOTE, "CreateSession")
         self._remote = ("org.gnome.Mutter.RemoteDesktop", path, SESSION_INTERFACE)
         self.call(self._remote, "Start")
-        # The devices appear with the first event, which is lost: Shift, which nothing minds.
+        # The devices (a keyboard, a pointer) appear with their first event, which is lost:
+        # Shift and a step of the pointer, which nothing minds.
         for pressed in (True, False):
             self.call(self._remote, "NotifyKeyboardKeysym", "ub", keysym("Shift_L"), pressed)
+        for step in (1.0, -1.0):
+            self.call(self._remote, "NotifyPointerMotionRelative", "dd", step, 0.0)
 
     def key(self, name):
         for pressed in (True, False):
@@ -182,9 +185,13 @@ class GnomeDriver(Driver):
                     min(max(y + dy, min(o.y for o in outputs)), max(o.y + o.height for o in outputs) - 1))
 
     def move_to(self, x, y):
-        self.call(self._remote, "NotifyPointerMotionRelative", "dd", -100000.0, -100000.0)
-        self._at = (0, 0)
-        self.move_by(x, y)
+        # From the first output's bottom left corner: the top left one is the hot corner, which
+        # opens the overview.
+        first = min(self.outputs(), key=lambda output: (output.x, output.y))
+        self.call(self._remote, "NotifyPointerMotionRelative", "dd", 0.0, 100000.0)
+        self.call(self._remote, "NotifyPointerMotionRelative", "dd", -100000.0, 0.0)
+        self._at = (first.x, first.y + first.height - 1)
+        self.move_by(x - self._at[0], y - self._at[1])
 
     def pointer(self):
         return self._at

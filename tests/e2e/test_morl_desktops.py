@@ -100,9 +100,22 @@ class InputChecks:
     """Where the desktop lets the driver type and point: input ends the saver, and no key typed
     at the saver reaches another window."""
 
+    def focus_window(self, log):
+        """Clicks the window where the desktop gave it no keyboard (GNOME gives a new window
+        none after recent input); it then holds the keyboard."""
+        if log.wait_for("enter", 2):
+            return
+        first = self.driver.outputs()[0]
+        shot = self.driver.screenshot(first.name)
+        blue = [(x, y) for x in range(0, shot.width, 8) for y in range(0, shot.height, 8) if shot.pixel(x, y) == BLUE]
+        x, y = blue[len(blue) // 2]
+        self.driver.move_to(first.x + x, first.y + y)
+        self.driver.click()
+        self.assertTrue(log.wait_for("enter"), "the window never held the keyboard")
+
     def test_a_key_ends_the_saver_and_reaches_no_other_window(self):
         log = self.start_window()
-        self.assertTrue(log.wait_for("enter"), "the window never held the keyboard")
+        self.focus_window(log)
         process = self.start_saver()
         self.driver.key("a")
         self.assertEndsWith(process, 0)
@@ -136,12 +149,14 @@ class InputChecks:
 class SecondOutputChecks:
     """Two outputs: the other one gets a cover of the plasma, tiled from its own corner."""
 
-    def test_the_second_output_gets_a_tiled_cover_and_a_key_ends_both(self):
+    def test_the_second_output_gets_a_cover_tiled_like_the_primary_and_a_key_ends_both(self):
         first, second = self.driver.outputs()[:2]
         process = self.start_saver()
         self.assertTrue(wait_until(lambda: self.covered(second), 15), "no cover on the second output")
+        # The cover repeats the primary's tiles (a quarter of the primary) from its own corner.
         cover = self.driver.screenshot(second.name)
-        self.assertTrue(tiled(cover, 0, 0, cover.width, cover.height, cover.width // 4), "the cover is not tiled 4 by 4")
+        self.assertTrue(tiled(cover, 0, 0, cover.width, cover.height, first.width // 4),
+                        "the cover is not tiled with the primary's tiles")
         self.driver.key("a")
         self.assertEndsWith(process, 0)
         self.assertTrue(wait_until(lambda: not shows_plasma(self.driver.screenshot(second.name), 0, 0, second.width,
