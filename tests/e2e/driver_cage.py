@@ -74,6 +74,7 @@ class CageDriver(Driver):
         if monitors:
             raise CannotTell("cage shows one output")
         self.session = None
+        self._cages = []
 
     def start(self):
         self.session = Cage().__enter__()
@@ -88,7 +89,7 @@ class CageDriver(Driver):
     def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
         """Starts cage with the program; the process is cage's, with .status, the file that
         will hold the program's exit code."""
-        if any(process.poll() is None for process in self.session.processes):
+        if any(process.poll() is None for process in self._cages):
             raise AssertionError("the driver runs one cage at a time, and the last still runs")
         self.session.remove_stale_sockets()
         self.session.runs += 1
@@ -104,6 +105,7 @@ class CageDriver(Driver):
         process = self.session.run_as_user(["cage", "--", "sh", "-c", WRAPPER, "sh", str(copy), *map(str, args)],
                                            child, stdin=stdin or subprocess.DEVNULL,
                                            stdout=stdout or subprocess.DEVNULL, stderr=stderr or subprocess.DEVNULL)
+        self._cages.append(process)
         process.status = status
         process.program_name = copy.name
         if not display.wait_until(lambda: self.session.socket() or process.poll() is not None, LIMIT):

@@ -30,18 +30,22 @@ TOP_BAR = 32  # GNOME Shell's top bar is this high, and more; the saver must cov
 
 
 class KeyLog:
-    """The lines key_logger wrote so far."""
+    """The lines key_logger wrote so far (read from its pipe's descriptor itself: a buffered
+    reader would hold lines that select no longer sees)."""
 
     def __init__(self, process):
         self.process = process
         self.lines = []
+        self._rest = b""
 
     def read(self, limit=0.0):
-        while select.select([self.process.stdout], [], [], limit)[0]:
-            line = self.process.stdout.readline()
-            if not line:
+        descriptor = self.process.stdout.fileno()
+        while select.select([descriptor], [], [], limit)[0]:
+            chunk = os.read(descriptor, 4096)
+            if not chunk:
                 break
-            self.lines.append(line.strip())
+            *whole, self._rest = (self._rest + chunk).split(b"\n")
+            self.lines += [line.decode().strip() for line in whole]
             limit = 0.0
         return self.lines
 

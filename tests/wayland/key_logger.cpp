@@ -1,6 +1,7 @@
 // An ordinary window for the end-to-end checks: one xdg_toplevel titled "key_logger", a plain
 // blue rectangle, that says on standard output everything its keyboard tells it:
 //   ready            once the window has been configured and shows
+//   keyboard         the seat has a keyboard (it may come later than the window)
 //   enter            the window took the keyboard
 //   leave            the window lost it
 //   key CODE down    a key (its evdev code) went down while the window held the keyboard
@@ -60,6 +61,7 @@ void Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
     if (has_keyboard && !logger->keyboard) {
         logger->keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(logger->keyboard, &kKeyboardListener, logger);
+        Say("keyboard\n");
     } else if (!has_keyboard && logger->keyboard) {
         wl_keyboard_release(logger->keyboard);
         logger->keyboard = nullptr;
