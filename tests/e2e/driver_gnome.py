@@ -16,11 +16,11 @@ import shutil
 import subprocess
 
 from desktop_session import DesktopSession
+from display_harness import wait_until
 from driver import Driver, Output
 from key_names import keysym
-from wayland_harness import Image
-from display_harness import wait_until
 from scratch_user import privilege
+from wayland_harness import Image
 
 SOCKET = "morl-gnome"
 DEFAULT = ((1280, 720),)

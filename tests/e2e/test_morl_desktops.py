@@ -11,7 +11,6 @@ import os
 import select
 import signal
 import subprocess
-import time
 import unittest
 from collections import Counter
 from pathlib import Path
