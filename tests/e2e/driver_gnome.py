@@ -80,6 +80,9 @@ class GnomeShell(DesktopSession):
 
 class GnomeDriver(Driver):
     NAME = "gnome"
+    # Mutter tells a new window where the pointer is only with the pointer's first motion or
+    # click after it maps: that place is where the saver takes the pointer to be.
+    POINTER_ENTERS_WITH_FIRST_MOTION = True
 
     @classmethod
     def available(cls):

@@ -142,6 +142,10 @@ class InputChecks:
             with self.subTest(six=six):
                 self.driver.move_to(output.x + output.width // 2, output.y + output.height // 2)
                 process = self.start_saver()
+                if getattr(self.driver, "POINTER_ENTERS_WITH_FIRST_MOTION", False):
+                    # The first motion only tells the saver where the pointer is.
+                    self.driver.move_by(2, 0)
+                    self.assertStillRuns(process)
                 for dx, dy in WITHIN_FIVE:
                     self.driver.move_by(dx, dy)
                     self.assertStillRuns(process)
