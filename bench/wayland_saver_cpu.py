@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The native Wayland saver `morl /s` on a headless sway (the pixman renderer) at 1920x1080,
-next to the X11 saver on an Xvfb of the same size, in one run: CPU share of one core of the
+next to the X11 saver on an Xvfb of the same size, and where they are installed on a headless
+GNOME Shell and KWin (the end-to-end checks' drivers), in one run: CPU share of one core of the
 saver and of its display server (the compositor, or the X server), frames per second, and the
 saver's peak resident memory (VmHWM) and its proportional set size at the end (the buffers it
 shares with the compositor, and the libraries, counted by its share). Figures for comparison
@@ -30,6 +31,8 @@ sys.path.insert(0, str(ROOT / "bench"))
 import native_saver_cpu as native  # noqa: E402
 import pulse_harness  # noqa: E402
 import wayland_harness  # noqa: E402
+from driver_gnome import GnomeDriver  # noqa: E402
+from driver_kwin import KWinDriver  # noqa: E402
 
 SETTLE = 3
 SECONDS = 20
@@ -98,6 +101,44 @@ def measure_wayland(morl, sound_server=None):
             "pss": pss}
 
 
+def measure_on_driver(morl, driver_class, compositor_program):
+    """The saver on GNOME Shell or KWin, run headless by the end-to-end checks' drivers, at
+    1920x1080: the saver's CPU and the compositor's main process's."""
+    driver = driver_class(monitors=[SIZE]).start()
+    try:
+        work = tempfile.mkdtemp(prefix="morl-bench-")
+        os.chmod(work, 0o700)
+        env = dict(driver.env, XDG_RUNTIME_DIR=work, XDG_CONFIG_HOME=work)
+        user = driver.session.name
+        found = subprocess.run(["pgrep", "-u", user, "-x", compositor_program], capture_output=True, text=True)
+        servers = [int(pid) for pid in found.stdout.split()]
+        if not servers:
+            raise RuntimeError(f"no {compositor_program} of {user}")
+        # Frames first: on a desktop that has run a saver for a while, the count is taken
+        # after that saver's end, and GNOME then paces a new window's frames differently.
+        fps = frames_per_second(morl, env, "--no-sound")
+        program = subprocess.Popen([str(morl), "/s", "--no-sound"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            time.sleep(SETTLE)
+            if program.poll() is not None:
+                raise RuntimeError("morl ended early")
+            start = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
+            time.sleep(SECONDS)
+            end = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
+            rss = native.peak_rss_mb(program.pid)
+            pss = native.proportional_mb(program.pid)
+        finally:
+            program.terminate()
+            program.wait(timeout=10)
+        subprocess.run(["rm", "-rf", work], check=False)
+    finally:
+        driver.stop()
+    wall = end[2] - start[2]
+    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss,
+            "pss": pss}
+
+
 def measure_copy_floor(floor):
     """The tiles alone copied into alternating full-size buffers at the saver's pace: the least
     a frame can cost a saver that draws its own pixels."""
@@ -142,6 +183,12 @@ def main(argv):
             ("X11 (Xvfb)", lambda: native.measure([str(morl), "/s", "--no-sound"], (SIZE,)))]
     if floor.exists():
         runs.append(("floor: tile copies", lambda: measure_copy_floor(floor)))
+    if GnomeDriver.available() is None:
+        runs.append(("GNOME Shell (headless)", lambda: measure_on_driver(morl, GnomeDriver, "gnome-shell")))
+    fake_input = morl.parents[2] / "tests" / "wayland" / "kwin_fake_input"
+    os.environ.setdefault("MORL_KWIN_FAKE_INPUT", str(fake_input))
+    if KWinDriver.available() is None and fake_input.exists():
+        runs.append(("KWin (virtual)", lambda: measure_on_driver(morl, KWinDriver, "kwin_wayland")))
     if shutil.which("pulseaudio"):
         runs.append(("Wayland, sound on", lambda: with_sound_server(lambda server: measure_wayland(morl, server))))
     for name, run in runs:
