@@ -8,6 +8,7 @@ the inhibitor class runs a stand-in of its own on the session bus instead (dbus_
 serve_session_manager), which keeps the idle inhibitors the way gnome-session does (each held
 while its caller stays on the bus) and tells the checks which process asked IsInhibited, so
 that a check waits for the watcher's idle turns themselves rather than for a time."""
+import os
 import select
 import signal
 import subprocess
@@ -42,16 +43,16 @@ sys.stdin.read()
 """
 
 
-def own_processes(work):
-    """The processes of the program under test that run in the test's working folder (the
-    watcher and any saver it started: they inherit it), by pid."""
-    found = []
+def left_in(work):
+    """The processes that run in the test's working folder: the watcher and the savers it
+    started (they inherit it), and whatever else the check started there; as pid: program."""
+    found = {}
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
             continue
         try:
-            if (entry / "exe").resolve() == Path(PROGRAM).resolve() and (entry / "cwd").resolve() == work.resolve():
-                found.append(int(entry.name))
+            if (entry / "cwd").resolve() == work.resolve():
+                found[int(entry.name)] = str((entry / "exe").resolve())
         except OSError:
             continue  # gone meanwhile, or not ours to read
     return found
@@ -61,6 +62,15 @@ class WatchChecks:
     """The watcher on a desktop (a DesktopCase): SOURCE is how it names the desktop's idle source."""
 
     SOURCE = ""
+
+    def tearDown(self):
+        # A saver that a failed check left behind, ended by pid before its folder goes.
+        for pid in left_in(self.work):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        super().tearDown()
 
     def saver_shows(self):
         return self.covered(self.driver.outputs()[0])
@@ -88,8 +98,7 @@ class WatchChecks:
                          "the saver runs elsewhere: the search for what is left would not see it")
         watcher.send_signal(signal.SIGTERM)
         self.assertEndsWith(watcher, 0)
-        self.assertTrue(wait_until(lambda: own_processes(self.work) == [], 5),
-                        f"morl processes are left: {own_processes(self.work)}")
+        self.assertTrue(wait_until(lambda: left_in(self.work) == {}, 5), f"processes are left: {left_in(self.work)}")
         said = watcher.stderr.read()
         self.assertEqual(said.splitlines(),
                          [f"morl: watching for {MINUTES} minutes without input through {self.SOURCE}"])
