@@ -16,6 +16,12 @@ one JSON line, {"ok": result} or {"error": "..."}. Requests:
                                           the system bus (GNOME Shell builds its lock screen only
                                           when a display manager answers), from a process of its
                                           own that lives as long as this one
+    ["serve_session_manager"]             a stand-in for org.gnome.SessionManager on the session
+                                          bus (gnome-session would start a whole session): its
+                                          idle inhibitors (Inhibit, Uninhibit, IsInhibited), each
+                                          held while its caller stays on the bus, and, for the
+                                          checks, org.morl.Check.Asked(pid): how often that
+                                          process asked IsInhibited; a process of its own
 
 The helper lives until its input ends."""
 import json
@@ -47,6 +53,60 @@ dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 bus = dbus.SystemBus()
 name = dbus.service.BusName("org.gnome.DisplayManager", bus)
 Manager(bus, "/org/gnome/DisplayManager/Manager")
+print("ready", flush=True)
+GLib.MainLoop().run()
+"""
+
+SESSION_MANAGER = """
+import dbus, dbus.service, dbus.mainloop.glib
+from gi.repository import GLib
+
+INTERFACE = "org.gnome.SessionManager"
+CHECK = "org.morl.Check"
+
+
+class SessionManager(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/org/gnome/SessionManager")
+        self.bus = bus
+        self.inhibitors = {}  # cookie: (caller's unique name, flags)
+        self.next_cookie = 1
+        self.asked = {}  # pid: how often it asked IsInhibited
+        bus.add_signal_receiver(self.name_owner_changed, "NameOwnerChanged", "org.freedesktop.DBus",
+                                "org.freedesktop.DBus", "/org/freedesktop/DBus")
+
+    def name_owner_changed(self, name, old, new):
+        # A caller that leaves the bus takes its inhibitors with it.
+        if name.startswith(":") and not new:
+            for cookie in [c for c, (owner, _) in self.inhibitors.items() if owner == name]:
+                del self.inhibitors[cookie]
+
+    @dbus.service.method(INTERFACE, in_signature="susu", out_signature="u", sender_keyword="sender")
+    def Inhibit(self, app_id, toplevel_xid, reason, flags, sender=None):
+        cookie, self.next_cookie = self.next_cookie, self.next_cookie + 1
+        self.inhibitors[cookie] = (sender, int(flags))
+        return cookie
+
+    @dbus.service.method(INTERFACE, in_signature="u", out_signature="")
+    def Uninhibit(self, cookie):
+        self.inhibitors.pop(int(cookie), None)
+
+    @dbus.service.method(INTERFACE, in_signature="u", out_signature="b", sender_keyword="sender")
+    def IsInhibited(self, flags, sender=None):
+        daemon = self.bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
+        pid = int(daemon.GetConnectionUnixProcessID(sender, dbus_interface="org.freedesktop.DBus"))
+        self.asked[pid] = self.asked.get(pid, 0) + 1
+        return any(held & int(flags) for _, held in self.inhibitors.values())
+
+    @dbus.service.method(CHECK, in_signature="u", out_signature="u")
+    def Asked(self, pid):
+        return self.asked.get(int(pid), 0)
+
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+name = dbus.service.BusName("org.gnome.SessionManager", bus, do_not_queue=True)
+SessionManager(bus)
 print("ready", flush=True)
 GLib.MainLoop().run()
 """
@@ -129,6 +189,13 @@ class Helper:
         self.children.append(child)
         if child.stdout.readline().strip() != "ready":
             raise RuntimeError("the display manager's stand-in did not start")
+        return True
+
+    def serve_session_manager(self):
+        child = subprocess.Popen([sys.executable, "-c", SESSION_MANAGER], stdout=subprocess.PIPE, text=True)
+        self.children.append(child)
+        if child.stdout.readline().strip() != "ready":
+            raise RuntimeError("the session manager's stand-in did not start")
         return True
 
     def serve(self):
