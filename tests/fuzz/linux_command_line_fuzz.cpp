@@ -11,6 +11,7 @@
 // - a preview never plays music and always runs with the sound off, and a background plays
 //   none unless --sound asks for it.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -55,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(code == 1 && out.str().empty() && err.str().rfind("morl: " + line.error + "\n", 0) == 0);
             Check(lines(err.str()) == lines(line.error) + (line.error.rfind("unrecognised option", 0) == 0 ? 2 : 1));
             return 0;
+        case LinuxStart::Watch:
+        case LinuxStart::WatchAtLogin:
+            // A watch runs no mode: its idle time is what the accepted bounds allow.
+            Check(!code && out.str().empty() && err.str().empty());
+            Check(line.idle_time >= std::chrono::milliseconds(1200) && line.idle_time <= std::chrono::hours(24));
+            return 0;
+        case LinuxStart::NoWatchAtLogin: Check(!code && out.str().empty() && err.str().empty()); return 0;
         case LinuxStart::Run: Check(!code && out.str().empty() && err.str().empty()); break;
     }
 
