@@ -79,26 +79,31 @@ def measure_wayland(morl, sound_server=None):
         if sound_server:
             env["PULSE_SERVER"] = sound_server.env()["PULSE_SERVER"]
         sound = "--sound" if sound_server else "--no-sound"
-        program = subprocess.Popen([str(morl), "/s", sound], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        servers = sway_pids(compositor)
-        try:
-            time.sleep(SETTLE)
-            if program.poll() is not None:
-                raise RuntimeError("morl ended early")
-            start = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
-            time.sleep(SECONDS)
-            end = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
-            rss = native.peak_rss_mb(program.pid)
-            pss = native.proportional_mb(program.pid)
-        finally:
-            program.terminate()
-            program.wait(timeout=10)
-        fps = frames_per_second(morl, env, sound)
+        figures = measure_saver(morl, env, sound, sway_pids(compositor))
+        figures["fps"] = frames_per_second(morl, env, sound)
         subprocess.run(["rm", "-rf", work], check=False)
+    return figures
+
+
+def measure_saver(morl, env, sound, servers):
+    """CPU of the saver and of its compositor's processes over SECONDS, after SETTLE; the
+    saver's memory at the end."""
+    program = subprocess.Popen([str(morl), "/s", sound], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        time.sleep(SETTLE)
+        if program.poll() is not None:
+            raise RuntimeError("morl ended early")
+        start = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
+        time.sleep(SECONDS)
+        end = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
+        rss = native.peak_rss_mb(program.pid)
+        pss = native.proportional_mb(program.pid)
+    finally:
+        program.terminate()
+        program.wait(timeout=10)
     wall = end[2] - start[2]
-    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss,
-            "pss": pss}
+    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "rss": rss, "pss": pss}
 
 
 def measure_on_driver(morl, driver_class, compositor_program):
@@ -117,26 +122,12 @@ def measure_on_driver(morl, driver_class, compositor_program):
         # Frames first: on a desktop that has run a saver for a while, the count is taken
         # after that saver's end, and GNOME then paces a new window's frames differently.
         fps = frames_per_second(morl, env, "--no-sound")
-        program = subprocess.Popen([str(morl), "/s", "--no-sound"], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        try:
-            time.sleep(SETTLE)
-            if program.poll() is not None:
-                raise RuntimeError("morl ended early")
-            start = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
-            time.sleep(SECONDS)
-            end = native.cpu_seconds(program.pid), sum(map(native.cpu_seconds, servers)), time.monotonic()
-            rss = native.peak_rss_mb(program.pid)
-            pss = native.proportional_mb(program.pid)
-        finally:
-            program.terminate()
-            program.wait(timeout=10)
+        figures = measure_saver(morl, env, "--no-sound", servers)
+        figures["fps"] = fps
         subprocess.run(["rm", "-rf", work], check=False)
     finally:
         driver.stop()
-    wall = end[2] - start[2]
-    return {"saver": 100 * (end[0] - start[0]) / wall, "x": 100 * (end[1] - start[1]) / wall, "fps": fps, "rss": rss,
-            "pss": pss}
+    return figures
 
 
 def measure_copy_floor(floor):

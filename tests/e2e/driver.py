@@ -21,6 +21,7 @@ driver_sway, ...):
 
 What a platform cannot do or see raises CannotTell: the check that needed it is then reported
 as skipped, with the reason, never as passed."""
+import subprocess
 import unittest
 from typing import NamedTuple
 
@@ -80,7 +81,11 @@ class Driver:
         raise NotImplementedError
 
     def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
-        raise NotImplementedError
+        """The program as a client of this display, in a process group of its own (so that
+        finish can end whatever it started); its output goes nowhere unless asked for."""
+        return subprocess.Popen([str(program), *map(str, args)], env=env or self.env, cwd=cwd, stdin=stdin,
+                                stdout=stdout or subprocess.DEVNULL, stderr=stderr or subprocess.DEVNULL,
+                                text=True, start_new_session=True)
 
     def finish(self, process, limit):
         return display.finish(process, limit)

@@ -117,11 +117,6 @@ class GnomeDriver(Driver):
             self.session.__exit__(None, None, None)
             self.session = None
 
-    def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
-        return subprocess.Popen([str(program), *map(str, args)], env=env or self.env, cwd=cwd, stdin=stdin,
-                                stdout=stdout or subprocess.DEVNULL, stderr=stderr or subprocess.DEVNULL,
-                                text=True, start_new_session=True)
-
     def call(self, target, method, signature="", *args, bus="session"):
         """A method call as the desktop's user; a refused call fails the check."""
         return self.session.helper.request("call", bus, *target, method, signature, list(args))

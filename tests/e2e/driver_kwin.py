@@ -100,11 +100,6 @@ class KWinDriver(Driver):
             session.fake_input.stdin.close()
             session.__exit__(None, None, None)
 
-    def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
-        return subprocess.Popen([str(program), *map(str, args)], env=env or self.env, cwd=cwd, stdin=stdin,
-                                stdout=stdout or subprocess.DEVNULL, stderr=stderr or subprocess.DEVNULL,
-                                text=True, start_new_session=True)
-
     # Outputs and screenshots.
 
     def outputs(self):

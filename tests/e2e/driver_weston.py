@@ -78,11 +78,6 @@ class WestonDriver(Driver):
             self.session.__exit__(None, None, None)
             self.session = None
 
-    def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
-        return subprocess.Popen([str(program), *map(str, args)], env=env or self.env, cwd=cwd, stdin=stdin,
-                                stdout=stdout or subprocess.DEVNULL, stderr=stderr or subprocess.DEVNULL,
-                                text=True, start_new_session=True)
-
     def outputs(self):
         return [Output("headless", 0, 0, *SIZE)]
 

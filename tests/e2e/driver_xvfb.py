@@ -45,11 +45,6 @@ class XvfbDriver(Driver):
             raise CannotTell("only the harness's own Xvfb can be signalled")
         os.kill(pid, getattr(signal, "SIG" + name))
 
-    def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
-        return subprocess.Popen([str(program), *map(str, args)], env=env or self.env, cwd=cwd, stdin=stdin,
-                                stdout=stdout or subprocess.DEVNULL, stderr=stderr or subprocess.DEVNULL,
-                                text=True, start_new_session=True)
-
     def outputs(self):
         if not self.monitors:
             width, height = display.DEFAULT_SIZE
