@@ -116,8 +116,16 @@ class MateScreensaverDaemon(unittest.TestCase):
             self.assertLess(width * height, WIDTH * HEIGHT // 2, "the preview box is no box")
 
             env = session.environment()
-            self.assertTrue(wait_until(lambda: shows_plasma(Screenshot(env), left, top, left + width, top + height),
-                                       20), "the preview box shows no plasma")
+
+            def plasma_in_the_box():
+                # Where the box is now: the dialog may still be laying itself out.
+                box = session.preview_box()
+                if box is None:
+                    return False
+                _, left, top, width, height = box
+                return shows_plasma(Screenshot(env), left, top, left + width, top + height)
+
+            self.assertTrue(wait_until(plasma_in_the_box, 20), "the preview box shows no plasma")
             heard = record(session, LISTEN, pid)
             self.assertIsNone(heard, f"the preview was heard: {heard}")
             self.assertEqual(sink_inputs_of(session, pid), 0, "the preview plays into the sound server")

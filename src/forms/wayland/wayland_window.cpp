@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "forms/desktop/text_only_memo.h"
 #include "forms/form.h"
 #include "forms/memo.h"
 #include "forms/wayland/damage.h"
@@ -17,21 +18,6 @@
 namespace morl {
 
 namespace {
-
-// The text box of a form on Wayland, which shows no dialog: it keeps its text and nothing else.
-class TextOnlyMemo : public NativeMemo {
-public:
-    explicit TextOnlyMemo(WindowHandle handle) : handle_(handle) {}
-    WindowHandle Handle() const override { return handle_; }
-    void SetText(const std::string& text) override { text_ = text; }
-    std::string Text() const override { return text_; }
-    void SetFocus() override {}
-    bool Focused() const override { return false; }
-
-private:
-    WindowHandle handle_;
-    std::string text_;
-};
 
 void XdgSurfaceConfigure(void*, xdg_surface* surface, std::uint32_t serial) { xdg_surface_ack_configure(surface, serial); }
 
