@@ -394,11 +394,25 @@ bool WaylandPlatform::TimerMayTick(WindowHandle handle) {
     const auto* window = static_cast<const WaylandWindow*>(registered->native);
     const std::uint64_t now = NowMs();
     std::uint64_t& last = last_paced_tick_[handle];
-    if (!window->FramePending() || now - last >= PacedTickMs) {
+    if (!window->FramePending()) {
         last = now;
+        if (paced_tick_ == handle) paced_tick_ = 0;
+        return true;
+    }
+    if (now - last >= PacedTickMs) {
+        last = now;
+        paced_tick_ = handle;
         return true;
     }
     return false;
+}
+
+void WaylandPlatform::DispatchToForm(TForm& form, const TMsg& msg) {
+    const bool paced = msg.message == wm::Timer && msg.hwnd != 0 && msg.hwnd == paced_tick_;
+    if (paced) paced_tick_ = 0;
+    resting_ = paced;
+    DesktopPlatform::DispatchToForm(form, msg);
+    resting_ = false;
 }
 
 WaylandWindow* WaylandPlatform::WindowOf(wl_surface* surface) const {

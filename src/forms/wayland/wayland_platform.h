@@ -84,6 +84,9 @@ public:
     void WindowGone(WaylandWindow& window);
     void RegisterSurface(wl_surface* surface, WaylandWindow& window) { surfaces_[surface] = &window; }
     void UnregisterSurface(wl_surface* surface) { surfaces_.erase(surface); }
+    // Whether the message being handled is a timer's occasional tick while the compositor shows
+    // no frames: the windows draw nothing then.
+    bool Resting() const { return resting_; }
     // Waits for the compositor's answers (a configure), dispatching them; false when it went, or
     // when the run is ending (SIGTERM ends the wait even while the compositor does not answer).
     bool Roundtrip();
@@ -92,6 +95,7 @@ protected:
     bool WaitForEvents(std::optional<std::uint64_t> until_ms) override;
     void PollEvents() override;
     bool TimerMayTick(WindowHandle window) override;
+    void DispatchToForm(TForm& form, const TMsg& msg) override;
 
 private:
     static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -153,6 +157,8 @@ private:
     std::optional<TPoint> first_pointer_;
     bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
     std::map<WindowHandle, std::uint64_t> last_paced_tick_;
+    WindowHandle paced_tick_ = 0;  // the window whose posted tick is an occasional one
+    bool resting_ = false;
     // Which of our windows the user is with: the keyboard's focus, the activated toplevels, and
     // whether each was ever ours (a compositor without a keyboard, or without activation, never
     // takes away what it never gave).

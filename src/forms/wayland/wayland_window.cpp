@@ -259,13 +259,9 @@ bool WaylandWindow::FramePending() const {
 
 bool WaylandWindow::BeginDrawing(const TRect& damage) {
     if (!surface_ || !configured_ || !buffers_.Made()) return false;
-    // While the compositor has not shown the last frame, a frame drawn now could not go to it
-    // anyway: the timer's occasional tick then draws nothing, and the form paints anew once
-    // the compositor is ready.
-    if (frame_callback_) {
-        lost_drawing_ = true;
-        return false;
-    }
+    // The occasional tick that keeps the music going while the compositor shows no frames
+    // draws nothing: no frame of it could be shown, and the next tick draws the whole picture.
+    if (platform_.Resting()) return false;
     if (!drawing_) {
         drawing_ = buffers_.Free(shown_);
         if (!drawing_) {
