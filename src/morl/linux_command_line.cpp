@@ -1,7 +1,8 @@
 #include "morl/linux_command_line.h"
 
-#include <charconv>
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 #include "morl/command_line.h"
 #include "morl/linux_options.h"
@@ -28,12 +29,16 @@ bool IsWindowsLetter(const std::string& argument) {
 constexpr double FewestMinutes = 0.02;
 constexpr double MostMinutes = 1440;
 
-// Minutes as a plain decimal number ("5", "0.05"), read the same in every locale.
+// Minutes as a plain decimal number ("5", "0.05"), read the same in every locale: digits and
+// a point only (no sign, exponent, spaces or words), converted in the classic locale. (Not
+// std::from_chars: the C++ library of the web build has it for integers only.)
 std::optional<std::chrono::milliseconds> ReadMinutes(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
     double minutes = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, minutes, std::chars_format::fixed);
-    if (error != std::errc() || stop != end || !(minutes >= FewestMinutes && minutes <= MostMinutes)) {
+    if (!(stream >> minutes) || stream.peek() != std::char_traits<char>::eof() ||
+        !(minutes >= FewestMinutes && minutes <= MostMinutes)) {
         return std::nullopt;
     }
     return std::chrono::milliseconds(std::llround(minutes * 60000));

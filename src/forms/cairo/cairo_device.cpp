@@ -1,5 +1,6 @@
 #include "forms/cairo/cairo_device.h"
 
+#include "forms/cairo/font_face.h"
 #include "forms/cairo/image_rows.h"
 #include "forms/platform.h"
 
@@ -53,8 +54,7 @@ void CairoDevice::SetSourceColor(cairo_t* cr, TColor color) const {
 }
 
 void CairoDevice::SelectFont(cairo_t* cr, const TFont& font) const {
-    cairo_select_font_face(cr, font.Name.c_str(), font.Style.Italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           font.Style.Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    SelectFontFace(cr, font.Name, font.Style.Bold, font.Style.Italic);
     cairo_set_font_size(cr, FontPixelHeight(font, pixels_per_inch_));
 }
 
