@@ -1,0 +1,85 @@
+#include "forms/web/web_platform.h"
+
+#include "forms/application.h"
+#include "forms/form.h"
+#include "forms/messages.h"
+#include "forms/web/web_canvas.h"
+#include "forms/web/web_window.h"
+
+namespace morl {
+
+namespace {
+
+constexpr std::uint32_t VirtualKeyMenu = 18;  // Alt
+constexpr std::uint32_t VirtualKeyF10 = 121;
+
+}  // namespace
+
+WebPlatform::WebPlatform(std::int32_t width, std::int32_t height) { SetScreenSize(width, height); }
+
+WebPlatform::~WebPlatform() = default;
+
+std::unique_ptr<NativeWindow> WebPlatform::CreateNativeWindow(TForm& form) {
+    return std::make_unique<WebWindow>(*this, form);
+}
+
+void WebPlatform::ForgetCanvasWindow(WebWindow& window) {
+    if (window_ == &window) window_ = nullptr;
+}
+
+std::uint64_t WebPlatform::NowMs() const { return manual_clock_ ? *manual_clock_ : DesktopPlatform::NowMs(); }
+
+void WebPlatform::AdvanceClock(std::uint32_t milliseconds) {
+    if (!manual_clock_) return;
+    *manual_clock_ += milliseconds;
+    Frame();
+}
+
+bool WebPlatform::WaitForEvents(std::optional<std::uint64_t>) {
+    // Nothing here waits: the browser calls Frame when there is something to do.
+    return false;
+}
+
+void WebPlatform::CursorChanged() { ShowCanvasCursor(!CursorHidden()); }
+
+void WebPlatform::Frame() {
+    if (Application) Application->ProcessMessages();
+    FlushWindows();
+}
+
+TPoint WebPlatform::ScreenPoint(double x, double y) {
+    const TPoint at{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    if (!first_pointer_) first_pointer_ = TPoint{at.x - (pointer_.x - 16384), at.y - (pointer_.y - 16384)};
+    return TPoint{16384 + at.x - first_pointer_->x, 16384 + at.y - first_pointer_->y};
+}
+
+void WebPlatform::PointerMoved(double x, double y) {
+    const bool first = !first_pointer_;
+    pointer_ = ScreenPoint(x, y);
+    // The first place the page tells is no move: it is where the pointer was all along.
+    if (first || !window_) return;
+    window_->Post(wm::MouseMove, 0, MakeMouseLParam(pointer_.x, pointer_.y), pointer_);
+}
+
+void WebPlatform::ButtonChanged(int button, bool down, double x, double y) {
+    if (!first_pointer_) pointer_ = ScreenPoint(x, y);
+    if (!window_) return;
+    std::uint32_t message = 0;
+    switch (button) {
+        case 0: message = down ? wm::LButtonDown : wm::LButtonUp; break;
+        case 2: message = down ? wm::RButtonDown : wm::RButtonUp; break;
+        default: return;
+    }
+    const TPoint client{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    window_->Post(message, 0, MakeMouseLParam(client.x, client.y), pointer_);
+}
+
+void WebPlatform::KeyChanged(std::uint32_t key_code, bool down, bool alt_held) {
+    if (!window_) return;
+    // As Windows reports them: with Alt held, and Alt and F10 themselves, a key is a system key.
+    const bool system = alt_held || key_code == VirtualKeyMenu || key_code == VirtualKeyF10;
+    const std::uint32_t message = system ? (down ? wm::SysKeyDown : wm::SysKeyUp) : (down ? wm::KeyDown : wm::KeyUp);
+    window_->Post(message, key_code, 1, pointer_);
+}
+
+}  // namespace morl

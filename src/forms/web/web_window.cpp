@@ -1,0 +1,98 @@
+#include "forms/web/web_window.h"
+
+#include <algorithm>
+
+#include "forms/desktop/text_only_memo.h"
+#include "forms/form.h"
+#include "forms/web/web_canvas.h"
+#include "forms/web/web_platform.h"
+
+namespace morl {
+
+WebWindow::WebWindow(WebPlatform& platform, TForm& form)
+    : QueuedWindow(platform, form), platform_(platform), device_(WindowDevice(platform)) {}
+
+WebWindow::~WebWindow() {
+    platform_.ForgetCanvasWindow(*this);
+    device_.SetTarget(nullptr);
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+void WebWindow::Show(TWindowState state) {
+    visible_ = true;
+    maximised_ = state == TWindowState::wsMaximized;
+    // The saver's window is the canvas, at the screen's size.
+    if (maximised_) {
+        Resize(platform_.ScreenWidth(), platform_.ScreenHeight());
+        platform_.SetCanvasWindow(*this);
+    }
+    Invalidate();
+}
+
+void WebWindow::Hide() {
+    visible_ = false;
+    platform_.ForgetCanvasWindow(*this);
+}
+
+void WebWindow::SetBounds(std::int32_t, std::int32_t, std::int32_t client_width, std::int32_t client_height) {
+    SetClientSize(client_width, client_height);
+}
+
+void WebWindow::SetClientSize(std::int32_t client_width, std::int32_t client_height) {
+    if (!OnCanvas()) Resize(client_width, client_height);
+}
+
+void WebWindow::Resize(std::int32_t width, std::int32_t height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (surface_ && width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    device_.SetTarget(nullptr);
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    device_.SetTarget(surface_);
+    Invalidate();
+}
+
+void WebWindow::Invalidate() {
+    if (visible_) platform_.PostPaint(Handle());
+}
+
+std::unique_ptr<NativeMemo> WebWindow::CreateMemo(TMemo&) { return std::make_unique<TextOnlyMemo>(platform_.NewHandle()); }
+
+void WebWindow::Flush() {
+    if (!drawn_ || !OnCanvas() || !surface_) return;
+    drawn_ = false;
+    cairo_surface_flush(surface_);
+    ShowOnCanvas(cairo_image_surface_get_data(surface_), width_, height_, cairo_image_surface_get_stride(surface_));
+}
+
+void WebWindow::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
+    drawn_ = true;
+    device_.Draw(x, y, bitmap);
+}
+
+void WebWindow::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
+    drawn_ = true;
+    device_.Ellipse(rect, pen, brush);
+}
+
+void WebWindow::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                        const TBrush& brush) {
+    drawn_ = true;
+    device_.TextOut(x, y, text, font, brush);
+}
+
+void WebWindow::FillRect(const TRect& rect, TColor color) {
+    drawn_ = true;
+    device_.FillRect(rect, color);
+}
+
+void WebWindow::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
+                         const TFont& font, const TBrush& brush) {
+    drawn_ = true;
+    device_.TextRect(clip, x, y, text, font, brush);
+}
+
+}  // namespace morl
