@@ -75,7 +75,10 @@ std::uintptr_t VirtualKey(std::uint32_t key) {
 }  // namespace
 
 KeyMessage TranslateKey(std::uint32_t key_symbol, bool down, bool alt_held) {
-    const std::uintptr_t virtual_key = VirtualKey(key_symbol);
+    return KeyMessageFor(VirtualKey(key_symbol), down, alt_held);
+}
+
+KeyMessage KeyMessageFor(std::uintptr_t virtual_key, bool down, bool alt_held) {
     const bool system = virtual_key == 0x12 || virtual_key == 0x79 || alt_held;  // Alt, F10, Alt+key
     KeyMessage key;
     key.virtual_key = virtual_key;

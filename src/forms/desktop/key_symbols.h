@@ -15,4 +15,7 @@ struct KeyMessage {
 // name it), going down or up, with Alt held or not. Letters come as their lower-case symbol.
 KeyMessage TranslateKey(std::uint32_t key_symbol, bool down, bool alt_held);
 
+// The same for a key given by its Windows virtual-key code (as a browser's key code is).
+KeyMessage KeyMessageFor(std::uintptr_t virtual_key, bool down, bool alt_held);
+
 }  // namespace morl

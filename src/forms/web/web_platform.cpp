@@ -1,19 +1,13 @@
 #include "forms/web/web_platform.h"
 
 #include "forms/application.h"
+#include "forms/desktop/key_symbols.h"
 #include "forms/form.h"
 #include "forms/messages.h"
 #include "forms/web/web_canvas.h"
 #include "forms/web/web_window.h"
 
 namespace morl {
-
-namespace {
-
-constexpr std::uint32_t VirtualKeyMenu = 18;  // Alt
-constexpr std::uint32_t VirtualKeyF10 = 121;
-
-}  // namespace
 
 WebPlatform::WebPlatform(std::int32_t width, std::int32_t height) { SetScreenSize(width, height); }
 
@@ -76,10 +70,8 @@ void WebPlatform::ButtonChanged(int button, bool down, double x, double y) {
 
 void WebPlatform::KeyChanged(std::uint32_t key_code, bool down, bool alt_held) {
     if (!window_) return;
-    // As Windows reports them: with Alt held, and Alt and F10 themselves, a key is a system key.
-    const bool system = alt_held || key_code == VirtualKeyMenu || key_code == VirtualKeyF10;
-    const std::uint32_t message = system ? (down ? wm::SysKeyDown : wm::SysKeyUp) : (down ? wm::KeyDown : wm::KeyUp);
-    window_->Post(message, key_code, 1, pointer_);
+    const KeyMessage key = KeyMessageFor(key_code, down, alt_held);
+    window_->Post(key.message, key.virtual_key, 1, pointer_);
 }
 
 }  // namespace morl
