@@ -10,50 +10,21 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   const soundParam = params.get('sound');
   const canvas = document.getElementById('morl');
   const still = document.getElementById('still');
-  let gl = null;
-  let texture = null;
-  let textureSize = [0, 0];
+  let context = null;
+  let tile = null;
+  let tileContext = null;
+  let boxSource = null;  // the program's RGBA buffer as an ImageData, while it stays where it is
   let frames = 0;
 
-  // Cairo's RGB24 words are B, G, R, X in memory: uploaded as RGBA as they are, the shader
-  // reads red from the third byte and blue from the first. Nearest texels, one per pixel.
-  function setUpGl() {
-    gl = canvas.getContext('webgl', {
-      alpha: false, antialias: false, depth: false, stencil: false,
-      preserveDrawingBuffer: manualClock, premultipliedAlpha: false,
-    });
-    if (!gl) return false;
-    const vertexSource =
-      'attribute vec2 corner; varying vec2 place;' +
-      'void main() { place = vec2((corner.x + 1.0) * 0.5, (1.0 - corner.y) * 0.5);' +
-      ' gl_Position = vec4(corner, 0.0, 1.0); }';
-    const fragmentSource =
-      'precision mediump float; uniform sampler2D image; varying vec2 place;' +
-      'void main() { vec4 word = texture2D(image, place); gl_FragColor = vec4(word.b, word.g, word.r, 1.0); }';
-    const program = gl.createProgram();
-    // (No destructuring in loops here: the build's script minifier does not know it.)
-    const shaders = [[gl.VERTEX_SHADER, vertexSource], [gl.FRAGMENT_SHADER, fragmentSource]];
-    shaders.forEach(function (pair) {
-      const shader = gl.createShader(pair[0]);
-      gl.shaderSource(shader, pair[1]);
-      gl.compileShader(shader);
-      gl.attachShader(program, shader);
-    });
-    gl.linkProgram(program);
-    gl.useProgram(program);
-    const corners = gl.createBuffer();
-    gl.bindBuffer(gl.ARRAY_BUFFER, corners);
-    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
-    const corner = gl.getAttribLocation(program, 'corner');
-    gl.enableVertexAttribArray(corner);
-    gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
-    texture = gl.createTexture();
-    gl.bindTexture(gl.TEXTURE_2D, texture);
-    const parameters = [[gl.TEXTURE_MIN_FILTER, gl.NEAREST], [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
-                        [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]];
-    parameters.forEach(function (pair) { gl.texParameteri(gl.TEXTURE_2D, pair[0], pair[1]); });
-    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
-    return true;
+  // An opaque 2D canvas: the program's pixels are all opaque, so what it puts is what is shown,
+  // and the browser need not blend the canvas with the page.
+  function canvasContext() {
+    if (!context) context = canvas.getContext('2d', { alpha: false });
+    return context;
+  }
+
+  function imageOver(heap, pointer, width, height) {
+    return new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4), width, height);
   }
 
   // Music: the loop, decoded once; played from the start each time the saver starts it.
@@ -96,20 +67,33 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
 
   Module.morl = {
-    show(heap, pointer, width, height, stride) {
-      if (!gl && !setUpGl()) return;
-      const pixels = heap.subarray(pointer, pointer + stride * height);
-      const texels = stride / 4;
-      if (textureSize[0] !== texels || textureSize[1] !== height) {
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, texels, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-        textureSize = [texels, height];
-      } else {
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, texels, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    // The tile the program draws the screen from: kept in a canvas of its own and placed as
+    // often as the program drew it, so only the tile's pixels cross over each frame.
+    takeTile(heap, pointer, width, height) {
+      if (!tile) {
+        tile = document.createElement('canvas');
+        tileContext = tile.getContext('2d');
       }
-      gl.viewport(0, 0, width, height);
-      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-      frames += 1;
+      if (tile.width !== width || tile.height !== height) {
+        tile.width = width;
+        tile.height = height;
+      }
+      tileContext.putImageData(imageOver(heap, pointer, width, height), 0, 0);
     },
+    placeTile(x, y) {
+      if (tile) canvasContext().drawImage(tile, x, y);
+    },
+    // A box of the program's full-size RGBA buffer, put at its own place: putImageData copies
+    // the pixels as they are, with no blending and no scaling.
+    putBox(heap, pointer, width, height, x, y, boxWidth, boxHeight) {
+      if (!boxSource || boxSource.data.buffer !== heap.buffer || boxSource.pointer !== pointer ||
+          boxSource.width !== width || boxSource.height !== height) {
+        boxSource = imageOver(heap, pointer, width, height);
+        boxSource.pointer = pointer;
+      }
+      canvasContext().putImageData(boxSource, 0, 0, x, y, boxWidth, boxHeight);
+    },
+    frameShown() { frames += 1; },
     playMusic() {
       music.wanted = true;
       if (music.buffer) startMusic();
@@ -121,15 +105,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     },
     // For the checks: the canvas as RGBA rows from the top, and the frames shown so far.
     readImage() {
-      const width = canvas.width;
-      const height = canvas.height;
-      const bottomUp = new Uint8Array(width * height * 4);
-      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, bottomUp);
-      const rows = new Uint8Array(width * height * 4);
-      for (let y = 0; y < height; y += 1) {
-        rows.set(bottomUp.subarray((height - 1 - y) * width * 4, (height - y) * width * 4), y * width * 4);
-      }
-      return { width, height, data: rows };
+      const image = canvasContext().getImageData(0, 0, canvas.width, canvas.height);
+      return { width: image.width, height: image.height, data: image.data };
     },
     framesShown() { return frames; },
     // The music's loudness now (root mean square of the last samples), 0 when silent.

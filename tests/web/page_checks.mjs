@@ -49,9 +49,8 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
-    // Root needs no sandbox; WebGL runs on the software renderer; the music may start at once.
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--autoplay-policy=no-user-gesture-required', '--force-color-profile=srgb'],
+    // Root needs no sandbox; the music may start at once.
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--force-color-profile=srgb'],
   });
 });
 

@@ -380,6 +380,43 @@ void CairoDevice::FillRect(const TRect& rect, TColor color) {
     cairo_destroy(cr);
 }
 
+std::vector<TRect> CairoDevice::EllipseBoxes(const TRect& rect, const TPen& pen, const TBrush& brush) const {
+    const std::int32_t pen_width = std::max(pen.Width, 1);
+    const TRect box = OutlineBox(rect, pen_width);
+    const bool circle = rect.Right - rect.Left == rect.Bottom - rect.Top;
+    if (brush.Style == TBrushStyle::bsSolid || !circle) return {box};
+    return CircleBands(rect, pen_width, box.Left, box.Top, box.Right, box.Bottom);
+}
+
+TRect CairoDevice::TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                           const TBrush& brush) {
+    cairo_surface_t* scratch = target_ ? target_ : cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    SelectFont(cr, font);
+    cairo_font_extents_t font_extents;
+    cairo_text_extents_t ink;
+    cairo_font_extents(cr, &font_extents);
+    cairo_text_extents(cr, text.c_str(), &ink);
+    cairo_destroy(cr);
+    if (scratch != target_) cairo_surface_destroy(scratch);
+    // The glyphs' ink from the baseline DrawText puts them on, two pixels wider on every side
+    // for the smoothing of their edges and the hinting of their outlines; and the cell a solid
+    // brush fills behind them.
+    constexpr std::int32_t margin = 2;
+    const double origin_y = y + std::round(font_extents.ascent);
+    TRect box{static_cast<std::int32_t>(std::floor(x + ink.x_bearing)) - margin,
+              static_cast<std::int32_t>(std::floor(origin_y + ink.y_bearing)) - margin,
+              static_cast<std::int32_t>(std::ceil(x + ink.x_bearing + ink.width)) + margin,
+              static_cast<std::int32_t>(std::ceil(origin_y + ink.y_bearing + ink.height)) + margin};
+    if (brush.Style == TBrushStyle::bsSolid) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + static_cast<std::int32_t>(std::ceil(ink.x_advance)));
+        box.Bottom = std::max(box.Bottom, y + static_cast<std::int32_t>(std::ceil(font_extents.ascent + font_extents.descent)));
+    }
+    return box;
+}
+
 TPoint CairoDevice::TextExtent(const std::string& text, const TFont& font) {
     cairo_surface_t* scratch = target_ ? target_ : cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(scratch);

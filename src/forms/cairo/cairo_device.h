@@ -48,6 +48,11 @@ public:
     void TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                   const TBrush& brush) override;
 
+    // Boxes that hold every pixel the same call of Ellipse or TextOut may change, for a copy of
+    // the image elsewhere that is sent only what changed. They may hold more, never less.
+    std::vector<TRect> EllipseBoxes(const TRect& rect, const TPen& pen, const TBrush& brush) const;
+    TRect TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font, const TBrush& brush);
+
 private:
     struct OutlineMaskEntry {
         TRect rect;

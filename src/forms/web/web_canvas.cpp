@@ -3,18 +3,41 @@
 #include <emscripten.h>
 
 // The page's side lives in web/morl_page.js (Module.morl); these only hand the calls over.
-EM_JS(void, morl_show_on_canvas, (const unsigned char* pixels, int width, int height, int stride), {
-    Module.morl.show(HEAPU8, pixels, width, height, stride);
+EM_JS(void, morl_take_tile, (const unsigned char* rgba, int width, int height), {
+    Module.morl.takeTile(HEAPU8, rgba, width, height);
 });
+EM_JS(void, morl_place_tile, (int x, int y), { Module.morl.placeTile(x, y); });
+EM_JS(void, morl_put_box, (const unsigned char* rgba, int width, int height, int left, int top, int right, int bottom), {
+    Module.morl.putBox(HEAPU8, rgba, width, height, left, top, right - left, bottom - top);
+});
+EM_JS(void, morl_frame_shown, (), { Module.morl.frameShown(); });
 EM_JS(void, morl_show_cursor, (int shown), { Module.morl.showCursor(shown !== 0); });
 EM_JS(void, morl_play_music, (), { Module.morl.playMusic(); });
 EM_JS(void, morl_stop_music, (), { Module.morl.stopMusic(); });
 
 namespace morl {
 
-void ShowOnCanvas(const unsigned char* pixels, std::int32_t width, std::int32_t height, std::int32_t stride) {
-    morl_show_on_canvas(pixels, width, height, stride);
+namespace {
+
+class Canvas final : public ImageCopy {
+public:
+    void TakeTile(const std::uint8_t* rgba, std::int32_t width, std::int32_t height) override {
+        morl_take_tile(rgba, width, height);
+    }
+    void PlaceTile(std::int32_t x, std::int32_t y) override { morl_place_tile(x, y); }
+    void PutBox(const std::uint8_t* rgba, std::int32_t width, std::int32_t height, const TRect& box) override {
+        morl_put_box(rgba, width, height, box.Left, box.Top, box.Right, box.Bottom);
+    }
+};
+
+}  // namespace
+
+ImageCopy& PageCanvas() {
+    static Canvas canvas;
+    return canvas;
 }
+
+void CanvasFrameShown() { morl_frame_shown(); }
 
 void ShowCanvasCursor(bool shown) { morl_show_cursor(shown ? 1 : 0); }
 

@@ -1,12 +1,17 @@
 #pragma once
 #include <cstdint>
 
+#include "forms/cairo/followed_device.h"
+
 namespace morl {
 
-// Shows an image of cairo's RGB24 pixels (0xXXRRGGBB words, rows `stride` bytes apart) on the
-// page's canvas, pixel for pixel: the page uploads the memory as it is and its shader reads the
-// channels in cairo's order, so nothing converts the frame on the way.
-void ShowOnCanvas(const unsigned char* pixels, std::int32_t width, std::int32_t height, std::int32_t stride);
+// The page's canvas as the copy of the saver's image: the page keeps the tile in a canvas of
+// its own and places it with drawImage, and takes boxes with putImageData straight from the
+// program's memory, so nothing converts or uploads a full frame.
+ImageCopy& PageCanvas();
+
+// Counts a frame the canvas has caught up with (the checks and the bench read the count).
+void CanvasFrameShown();
 
 // The pointer's arrow over the canvas: hidden while the saver hides the cursor.
 void ShowCanvasCursor(bool shown);

@@ -10,10 +10,13 @@
 namespace morl {
 
 WebWindow::WebWindow(WebPlatform& platform, TForm& form)
-    : QueuedWindow(platform, form), platform_(platform), device_(WindowDevice(platform)) {}
+    : QueuedWindow(platform, form),
+      platform_(platform),
+      device_([&platform](TColor color) { return platform.ColorToRGB(color); }, platform.PixelsPerInch()) {}
 
 WebWindow::~WebWindow() {
     platform_.ForgetCanvasWindow(*this);
+    device_.SetCopy(nullptr);
     device_.SetTarget(nullptr);
     if (surface_) cairo_surface_destroy(surface_);
 }
@@ -25,6 +28,7 @@ void WebWindow::Show(TWindowState state) {
     if (maximised_) {
         Resize(platform_.ScreenWidth(), platform_.ScreenHeight());
         platform_.SetCanvasWindow(*this);
+        device_.SetCopy(&PageCanvas());
     }
     Invalidate();
 }
@@ -32,6 +36,7 @@ void WebWindow::Show(TWindowState state) {
 void WebWindow::Hide() {
     visible_ = false;
     platform_.ForgetCanvasWindow(*this);
+    device_.SetCopy(nullptr);
 }
 
 void WebWindow::SetBounds(std::int32_t, std::int32_t, std::int32_t client_width, std::int32_t client_height) {
@@ -62,37 +67,9 @@ void WebWindow::Invalidate() {
 std::unique_ptr<NativeMemo> WebWindow::CreateMemo(TMemo&) { return std::make_unique<TextOnlyMemo>(platform_.NewHandle()); }
 
 void WebWindow::Flush() {
-    if (!drawn_ || !OnCanvas() || !surface_) return;
-    drawn_ = false;
-    cairo_surface_flush(surface_);
-    ShowOnCanvas(cairo_image_surface_get_data(surface_), width_, height_, cairo_image_surface_get_stride(surface_));
-}
-
-void WebWindow::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
-    drawn_ = true;
-    device_.Draw(x, y, bitmap);
-}
-
-void WebWindow::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
-    drawn_ = true;
-    device_.Ellipse(rect, pen, brush);
-}
-
-void WebWindow::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
-                        const TBrush& brush) {
-    drawn_ = true;
-    device_.TextOut(x, y, text, font, brush);
-}
-
-void WebWindow::FillRect(const TRect& rect, TColor color) {
-    drawn_ = true;
-    device_.FillRect(rect, color);
-}
-
-void WebWindow::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
-                         const TFont& font, const TBrush& brush) {
-    drawn_ = true;
-    device_.TextRect(clip, x, y, text, font, brush);
+    if (!OnCanvas() || !device_.Behind()) return;
+    device_.CatchUp();
+    CanvasFrameShown();
 }
 
 }  // namespace morl
