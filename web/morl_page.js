@@ -134,9 +134,22 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     canvas.height = Math.round(window.innerHeight * dpr());
   }
 
+  // Sound on or off: the choice in the address (?sound=on or ?sound=off) is kept in the
+  // browser's storage, so a saver host that once opened the page with it need not say it again.
+  // With neither, the saver's own default holds.
+  const StoredSound = 'morl.sound';
   function soundChoice() {
-    if (soundParam === 'on') return 1;
-    if (soundParam === 'off') return 0;
+    const asked = soundParam === 'on' || soundParam === 'off' ? soundParam : null;
+    let stored = null;
+    try {
+      if (asked) window.localStorage.setItem(StoredSound, asked);
+      stored = window.localStorage.getItem(StoredSound);
+    } catch (error) {
+      // No storage here (a page opened from a file, in some browsers): the address decides.
+    }
+    const choice = asked || stored;
+    if (choice === 'on') return 1;
+    if (choice === 'off') return 0;
     return -1;
   }
 
@@ -149,13 +162,20 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     Module.morl.state = saverRules ? 'saver' : 'look';
   }
 
+  // Fullscreen as the saver's run left it: its exit may still be under way when a new gesture
+  // comes, and a run ends on leaving fullscreen only when that run entered it.
+  let leaving = Promise.resolve();
+  let runInFullscreen = false;
+  let starting = false;
+
   function ended() {
     saverRunning = false;
+    runInFullscreen = false;
     Module._morl_stop();
     Module.morl.state = 'still';
     still.hidden = false;
     if (wakeLock) { wakeLock.release().catch(() => {}); wakeLock = null; }
-    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+    if (document.fullscreenElement && document.exitFullscreen) leaving = document.exitFullscreen().catch(() => {});
   }
 
   function frame() {
@@ -168,7 +188,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   // A gesture: fullscreen, the screen kept awake, sound allowed; then the saver with its rules.
   function begin() {
-    if (saverRunning) return;
+    if (saverRunning || starting) return;
+    starting = true;
     if (!music.context && (window.AudioContext || window.webkitAudioContext)) {
       const Context = window.AudioContext || window.webkitAudioContext;
       music.context = new Context();
@@ -177,13 +198,22 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       music.context.resume();
     }
     if (navigator.wakeLock && navigator.wakeLock.request) {
-      navigator.wakeLock.request('screen').then((lock) => { wakeLock = lock; Module.morl.wakeLock = lock; })
-        .catch(() => {});
+      navigator.wakeLock.request('screen').then((lock) => {
+        // A run that ended before the lock came lets it go at once.
+        if (!saverRunning && !starting) { lock.release().catch(() => {}); return; }
+        wakeLock = lock;
+        Module.morl.wakeLock = lock;
+      }).catch(() => {});
     }
     const element = document.documentElement;
-    const going = element.requestFullscreen ? element.requestFullscreen().catch(() => {}) : Promise.resolve();
     lookRunning = false;
-    going.then(() => start(true));
+    leaving
+      .then(() => (element.requestFullscreen ? element.requestFullscreen().then(() => true, () => false) : false))
+      .then((entered) => {
+        starting = false;
+        start(true);
+        runInFullscreen = entered && document.fullscreenElement !== null;
+      });
   }
 
   function toSaver(event) {
@@ -216,7 +246,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   });
   // Leaving fullscreen some other way (the browser's own key) ends the saver too.
   document.addEventListener('fullscreenchange', () => {
-    if (!document.fullscreenElement && saverRunning) ended();
+    if (!document.fullscreenElement && saverRunning && runInFullscreen) ended();
   });
 
   Module.onRuntimeInitialized = function () {

@@ -178,7 +178,7 @@ async function musicLevel(page) {
   return page.evaluate(() => Module.morl.musicLevel());
 }
 
-test('the music plays with sound on and not with sound off', { skip }, async () => {
+test('the music plays with sound on and not with sound off, and the page keeps the choice', { skip }, async () => {
   const on = await startedByAClick('sound=on');
   await on.waitForFunction(() => Module.morl.musicLevel() > 0.002, { timeout: 20000 });
   await on.keyboard.press('KeyA');
@@ -191,6 +191,16 @@ test('the music plays with sound on and not with sound off', { skip }, async () 
   await new Promise((resolve) => setTimeout(resolve, 3000));
   assert.ok(await musicLevel(off) < 0.0005, 'music with sound off');
   await off.close();
+
+  // Opened again without a word on sound, the page follows the last choice it was given.
+  const keptOff = await startedByAClick('');
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  assert.ok(await musicLevel(keptOff) < 0.0005, 'music after sound was turned off');
+  await keptOff.close();
+  await (await openPage('sound=on')).close();
+  const keptOn = await startedByAClick('');
+  await keptOn.waitForFunction(() => Module.morl.musicLevel() > 0.002, { timeout: 20000 });
+  await keptOn.close();
 });
 
 test('a hidden page draws no frames', { skip }, async () => {

@@ -1,6 +1,7 @@
 #include "forms/cairo/followed_device.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace morl {
@@ -9,6 +10,16 @@ namespace {
 
 std::int32_t ImageWidth(cairo_surface_t* image) { return image ? cairo_image_surface_get_width(image) : 0; }
 std::int32_t ImageHeight(cairo_surface_t* image) { return image ? cairo_image_surface_get_height(image) : 0; }
+
+// Cairo's RGB24 word 0xXXRRGGBB as the word whose bytes in memory are red, green, blue and an
+// opaque alpha.
+std::uint32_t RgbaOf(std::uint32_t word) {
+    const std::uint32_t red = (word >> 16) & 0xFF;
+    const std::uint32_t green = (word >> 8) & 0xFF;
+    const std::uint32_t blue = word & 0xFF;
+    if constexpr (std::endian::native == std::endian::little) return 0xFF000000u | blue << 16 | green << 8 | red;
+    return red << 24 | green << 16 | blue << 8 | 0xFFu;
+}
 
 }  // namespace
 
@@ -126,16 +137,13 @@ void FollowedDevice::Convert(const TRect& box) {
     const std::uint8_t* data = cairo_image_surface_get_data(image_);
     const std::size_t row_bytes = static_cast<std::size_t>(ImageWidth(image_)) * 4;
     for (std::int32_t y = box.Top; y < box.Bottom; ++y) {
-        const std::uint8_t* in = data + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint8_t* out = rgba_.data() + y * row_bytes;
-        for (std::int32_t x = box.Left; x < box.Right; ++x) {
-            // Cairo's words are 0xXXRRGGBB.
+        const std::uint8_t* in = data + static_cast<std::ptrdiff_t>(y) * stride + 4 * box.Left;
+        std::uint8_t* out = rgba_.data() + y * row_bytes + 4 * box.Left;
+        for (std::int32_t x = box.Left; x < box.Right; ++x, in += 4, out += 4) {
             std::uint32_t word;
-            std::memcpy(&word, in + 4 * x, 4);
-            out[4 * x] = static_cast<std::uint8_t>(word >> 16);
-            out[4 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-            out[4 * x + 2] = static_cast<std::uint8_t>(word);
-            out[4 * x + 3] = 0xFF;
+            std::memcpy(&word, in, 4);
+            const std::uint32_t rgba = RgbaOf(word);
+            std::memcpy(out, &rgba, 4);
         }
     }
 }
