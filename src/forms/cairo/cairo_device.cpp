@@ -388,17 +388,21 @@ std::vector<TRect> CairoDevice::EllipseBoxes(const TRect& rect, const TPen& pen,
     return CircleBands(rect, pen_width, box.Left, box.Top, box.Right, box.Bottom);
 }
 
-TRect CairoDevice::TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
-                           const TBrush& brush) {
+CairoDevice::TextMeasures CairoDevice::Measure(const std::string& text, const TFont& font) {
     cairo_surface_t* scratch = target_ ? target_ : cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(scratch);
     SelectFont(cr, font);
-    cairo_font_extents_t font_extents;
-    cairo_text_extents_t ink;
-    cairo_font_extents(cr, &font_extents);
-    cairo_text_extents(cr, text.c_str(), &ink);
+    TextMeasures measures;
+    cairo_font_extents(cr, &measures.font);
+    cairo_text_extents(cr, text.c_str(), &measures.text);
     cairo_destroy(cr);
     if (scratch != target_) cairo_surface_destroy(scratch);
+    return measures;
+}
+
+TRect CairoDevice::TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                           const TBrush& brush) {
+    const auto [font_extents, ink] = Measure(text, font);
     // The glyphs' ink from the baseline DrawText puts them on, two pixels wider on every side
     // for the smoothing of their edges and the hinting of their outlines; and the cell a solid
     // brush fills behind them.
@@ -418,15 +422,7 @@ TRect CairoDevice::TextBox(std::int32_t x, std::int32_t y, const std::string& te
 }
 
 TPoint CairoDevice::TextExtent(const std::string& text, const TFont& font) {
-    cairo_surface_t* scratch = target_ ? target_ : cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-    cairo_t* cr = cairo_create(scratch);
-    SelectFont(cr, font);
-    cairo_font_extents_t font_extents;
-    cairo_text_extents_t text_extents;
-    cairo_font_extents(cr, &font_extents);
-    cairo_text_extents(cr, text.c_str(), &text_extents);
-    cairo_destroy(cr);
-    if (scratch != target_) cairo_surface_destroy(scratch);
+    const auto [font_extents, text_extents] = Measure(text, font);
     return TPoint{static_cast<std::int32_t>(std::ceil(text_extents.x_advance)),
                   static_cast<std::int32_t>(std::ceil(font_extents.ascent + font_extents.descent))};
 }

@@ -88,6 +88,12 @@ private:
     // saver's rings take far less memory than their masks would.
     const OutlineRunsEntry* OutlineRuns(const TRect& rect, std::int32_t pen_width);
     std::uint32_t PenPixel(TColor color);
+    // The font's extents and the text's, as the font is drawn on this device.
+    struct TextMeasures {
+        cairo_font_extents_t font;
+        cairo_text_extents_t text;
+    };
+    TextMeasures Measure(const std::string& text, const TFont& font);
     void DropOutlineMasks();
     void StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const;
     void DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
