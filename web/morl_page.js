@@ -11,8 +11,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   const canvas = document.getElementById('morl');
   const still = document.getElementById('still');
   let context = null;
-  let tile = null;
-  let tileContext = null;
+  let tileAt = null;     // where the program keeps its tile
+  let tileImage = null;  // that tile as an ImageData, while the memory stays where it is
   let boxSource = null;  // the program's RGBA buffer as an ImageData, while it stays where it is
   let frames = 0;
 
@@ -67,24 +67,22 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
 
   Module.morl = {
-    // The tile the program draws the screen from: kept in a canvas of its own and placed as
-    // often as the program drew it, so only the tile's pixels cross over each frame.
+    // The tile the program draws the screen from, in the program's memory (it stays there
+    // until the next tile comes), put as often as the program drew it: putImageData copies the
+    // pixels as they are, with no blending and no scaling, and (measured) costs the browser
+    // less than keeping the tile in a canvas of its own and drawing it from there.
     takeTile(heap, pointer, width, height) {
-      if (!tile) {
-        tile = document.createElement('canvas');
-        tileContext = tile.getContext('2d');
-      }
-      if (tile.width !== width || tile.height !== height) {
-        tile.width = width;
-        tile.height = height;
-      }
-      tileContext.putImageData(imageOver(heap, pointer, width, height), 0, 0);
+      tileAt = { pointer, width, height };
+      tileImage = null;
     },
-    placeTile(x, y) {
-      if (tile) canvasContext().drawImage(tile, x, y);
+    placeTile(heap, x, y) {
+      if (!tileAt) return;
+      if (!tileImage || tileImage.data.buffer !== heap.buffer) {
+        tileImage = imageOver(heap, tileAt.pointer, tileAt.width, tileAt.height);
+      }
+      canvasContext().putImageData(tileImage, x, y);
     },
-    // A box of the program's full-size RGBA buffer, put at its own place: putImageData copies
-    // the pixels as they are, with no blending and no scaling.
+    // A box of the program's full-size RGBA buffer, put at its own place.
     putBox(heap, pointer, width, height, x, y, boxWidth, boxHeight) {
       if (!boxSource || boxSource.data.buffer !== heap.buffer || boxSource.pointer !== pointer ||
           boxSource.width !== width || boxSource.height !== height) {

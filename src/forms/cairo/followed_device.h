@@ -15,7 +15,8 @@ namespace morl {
 class ImageCopy {
 public:
     virtual ~ImageCopy() = default;
-    // The tile to place from now on.
+    // The tile to place from now on. Its pixels stay where they are until the next tile comes,
+    // so a copy may keep only their address.
     virtual void TakeTile(const std::uint8_t* rgba, std::int32_t width, std::int32_t height) = 0;
     // The tile with its corner at (x, y), cut to the copy.
     virtual void PlaceTile(std::int32_t x, std::int32_t y) = 0;

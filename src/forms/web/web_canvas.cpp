@@ -6,7 +6,7 @@
 EM_JS(void, morl_take_tile, (const unsigned char* rgba, int width, int height), {
     Module.morl.takeTile(HEAPU8, rgba, width, height);
 });
-EM_JS(void, morl_place_tile, (int x, int y), { Module.morl.placeTile(x, y); });
+EM_JS(void, morl_place_tile, (int x, int y), { Module.morl.placeTile(HEAPU8, x, y); });
 EM_JS(void, morl_put_box, (const unsigned char* rgba, int width, int height, int left, int top, int right, int bottom), {
     Module.morl.putBox(HEAPU8, rgba, width, height, left, top, right - left, bottom - top);
 });

@@ -5,9 +5,8 @@
 
 namespace morl {
 
-// The page's canvas as the copy of the saver's image: the page keeps the tile in a canvas of
-// its own and places it with drawImage, and takes boxes with putImageData straight from the
-// program's memory, so nothing converts or uploads a full frame.
+// The page's canvas as the copy of the saver's image: the page puts the tile and the boxes with
+// putImageData straight from the program's memory, so nothing converts a full frame.
 ImageCopy& PageCanvas();
 
 // Counts a frame the canvas has caught up with (the checks and the bench read the count).
