@@ -426,13 +426,6 @@ TPoint WaylandPlatform::LayoutPoint(const WaylandWindow& window, double x, doubl
                   corner.y + static_cast<std::int32_t>(y * window.Scale())};
 }
 
-TPoint WaylandPlatform::ScreenPoint(const WaylandWindow& window, double x, double y) const {
-    const TPoint at = LayoutPoint(window, x, y);
-    // Relative to the first place reported, which is where GetCursorPos said the pointer was.
-    const TPoint first = first_pointer_.value_or(at);
-    return TPoint{16384 + at.x - first.x, 16384 + at.y - first.y};
-}
-
 WaylandWindow* WaylandPlatform::SaverWindow() const {
     for (const auto& [surface, window] : surfaces_) {
         if (window->Form().WindowState == TWindowState::wsMaximized) return window;
@@ -465,7 +458,7 @@ void WaylandPlatform::NoticeDeactivation() {
     keyboard_was_ours_ = keyboard_ours_;
     activation_was_ours_ = !activated_.empty();
     if (!keyboard_left && !activation_left) return;
-    if (WaylandWindow* saver = SaverWindow()) saver->Post(wm::ActivateApp, 0, 0, pointer_);
+    if (WaylandWindow* saver = SaverWindow()) saver->Post(wm::ActivateApp, 0, 0, pointer_.Position());
 }
 
 void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) {
@@ -474,7 +467,7 @@ void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bo
     if (!window) window = SaverWindow();
     if (!window) return;
     const KeyMessage key = TranslateKey(key_symbol, down, alt_held);
-    window->Post(key.message, key.virtual_key, 1, pointer_);
+    window->Post(key.message, key.virtual_key, 1, pointer_.Position());
 }
 
 void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) {
@@ -487,10 +480,9 @@ void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, 
     // Arriving is no movement: the first place becomes the reference, later ones are moves
     // (from one output's surface to another's), but for the first after a new layout, which
     // keeps the pointer where GetCursorPos said it was.
-    if (!first_pointer_ || pointer_rebase_) {
+    if (!pointer_.Placed() || pointer_rebase_) {
         pointer_rebase_ = false;
-        const TPoint at = LayoutPoint(*window, x, y);
-        first_pointer_ = TPoint{at.x - (pointer_.x - 16384), at.y - (pointer_.y - 16384)};
+        pointer_.PlaceAt(LayoutPoint(*window, x, y));
         return;
     }
     PointerMoved(surface, x, y);
@@ -500,13 +492,14 @@ void WaylandPlatform::PointerMoved(wl_surface* surface, double x, double y) {
     WaylandWindow* window = WindowOf(surface);
     if (!window) return;
     last_local_ = {x, y};
-    if (!first_pointer_) {
+    if (!pointer_.Placed()) {
         PointerEntered(surface, 0, x, y);
         return;
     }
-    pointer_ = ScreenPoint(*window, x, y);
-    const TPoint client{pointer_.x - window->Origin().x, pointer_.y - window->Origin().y};
-    window->Post(wm::MouseMove, 0, MakeMouseLParam(client.x, client.y), pointer_);
+    pointer_.MoveTo(LayoutPoint(*window, x, y));
+    const TPoint position = pointer_.Position();
+    const TPoint client{position.x - window->Origin().x, position.y - window->Origin().y};
+    window->Post(wm::MouseMove, 0, MakeMouseLParam(client.x, client.y), position);
 }
 
 void WaylandPlatform::ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) {
@@ -521,7 +514,7 @@ void WaylandPlatform::ButtonChanged(wl_surface* surface, std::uint32_t button, b
     // A click is judged inside the window: it carries its true place there.
     const TPoint client{static_cast<std::int32_t>(last_local_.first * window->Scale()),
                         static_cast<std::int32_t>(last_local_.second * window->Scale())};
-    window->Post(message, 0, MakeMouseLParam(client.x, client.y), pointer_);
+    window->Post(message, 0, MakeMouseLParam(client.x, client.y), pointer_.Position());
 }
 
 }  // namespace morl

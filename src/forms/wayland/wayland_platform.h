@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "forms/desktop/desktop_platform.h"
+#include "forms/desktop/pointer_reference.h"
 #include "forms/wayland/wayland_outputs.h"
 #include "forms/wayland/wayland_seat.h"
 
@@ -58,7 +59,7 @@ public:
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::int32_t PixelsPerInch() const override;
     std::vector<TMonitor> Monitors() const override;
-    TPoint GetCursorPos() const override { return pointer_; }
+    TPoint GetCursorPos() const override { return pointer_.Position(); }
 
     // For the windows.
     wl_display* Display() const { return display_; }
@@ -122,8 +123,6 @@ private:
     void NoticeDeactivation();
     // A point of a surface in the output layout, in pixels of the saver's output.
     static TPoint LayoutPoint(const WaylandWindow& window, double x, double y);
-    // The pointer at a point of a surface, in the framework's screen coordinates.
-    TPoint ScreenPoint(const WaylandWindow& window, double x, double y) const;
 
     // WaylandSeat::Handler.
     void KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) override;
@@ -149,12 +148,9 @@ private:
     std::optional<std::uint32_t> saver_output_;  // the global of the saver's output, once known
     bool saver_output_searched_ = false;
     WaylandLayer layer_;
-    // Wayland tells the pointer's place only on our surfaces, and only once it moves there:
-    // the first place it reports becomes where GetCursorPos said it was before, and moves are
-    // reported relative to it (in the middle of the 16-bit range that mouse messages carry).
-    TPoint pointer_{16384, 16384};
+    // Wayland tells the pointer's place only on our surfaces, and only once it moves there.
+    PointerReference pointer_;
     std::pair<double, double> last_local_{0, 0};  // the pointer's place on its surface
-    std::optional<TPoint> first_pointer_;
     bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
     std::map<WindowHandle, std::uint64_t> last_paced_tick_;
     WindowHandle paced_tick_ = 0;  // the window whose posted tick is an occasional one

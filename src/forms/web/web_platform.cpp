@@ -41,22 +41,22 @@ void WebPlatform::Frame() {
     FlushWindows();
 }
 
-TPoint WebPlatform::ScreenPoint(double x, double y) {
-    const TPoint at{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-    if (!first_pointer_) first_pointer_ = TPoint{at.x - (pointer_.x - 16384), at.y - (pointer_.y - 16384)};
-    return TPoint{16384 + at.x - first_pointer_->x, 16384 + at.y - first_pointer_->y};
-}
-
 void WebPlatform::PointerMoved(double x, double y) {
-    const bool first = !first_pointer_;
-    pointer_ = ScreenPoint(x, y);
+    const TPoint at{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
     // The first place the page tells is no move: it is where the pointer was all along.
-    if (first || !window_) return;
-    window_->Post(wm::MouseMove, 0, MakeMouseLParam(pointer_.x, pointer_.y), pointer_);
+    if (!pointer_.Placed()) {
+        pointer_.PlaceAt(at);
+        return;
+    }
+    pointer_.MoveTo(at);
+    if (!window_) return;
+    const TPoint position = pointer_.Position();
+    window_->Post(wm::MouseMove, 0, MakeMouseLParam(position.x, position.y), position);
 }
 
 void WebPlatform::ButtonChanged(int button, bool down, double x, double y) {
-    if (!first_pointer_) pointer_ = ScreenPoint(x, y);
+    const TPoint client{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    if (!pointer_.Placed()) pointer_.PlaceAt(client);
     if (!window_) return;
     std::uint32_t message = 0;
     switch (button) {
@@ -64,14 +64,13 @@ void WebPlatform::ButtonChanged(int button, bool down, double x, double y) {
         case 2: message = down ? wm::RButtonDown : wm::RButtonUp; break;
         default: return;
     }
-    const TPoint client{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-    window_->Post(message, 0, MakeMouseLParam(client.x, client.y), pointer_);
+    window_->Post(message, 0, MakeMouseLParam(client.x, client.y), pointer_.Position());
 }
 
 void WebPlatform::KeyChanged(std::uint32_t key_code, bool down, bool alt_held) {
     if (!window_) return;
     const KeyMessage key = KeyMessageFor(key_code, down, alt_held);
-    window_->Post(key.message, key.virtual_key, 1, pointer_);
+    window_->Post(key.message, key.virtual_key, 1, pointer_.Position());
 }
 
 }  // namespace morl

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "forms/desktop/desktop_platform.h"
+#include "forms/desktop/pointer_reference.h"
 
 namespace morl {
 
@@ -38,7 +39,7 @@ public:
     // Platform.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::int32_t PixelsPerInch() const override { return 96; }
-    TPoint GetCursorPos() const override { return pointer_; }
+    TPoint GetCursorPos() const override { return pointer_.Position(); }
 
     // The window the canvas shows (the saver's), or none.
     void SetCanvasWindow(WebWindow& window) { window_ = &window; }
@@ -51,15 +52,9 @@ protected:
     void CursorChanged() override;
 
 private:
-    // A point of the canvas as the framework's screen sees it: the page tells the pointer's
-    // place only once it moves, so the first place it tells is where GetCursorPos said the
-    // pointer was, and later ones are measured from it.
-    TPoint ScreenPoint(double x, double y);
-
     WebWindow* window_ = nullptr;  // the saver's window, the one the canvas shows
     std::optional<std::uint64_t> manual_clock_;
-    TPoint pointer_{16384, 16384};
-    std::optional<TPoint> first_pointer_;
+    PointerReference pointer_;
 };
 
 }  // namespace morl
