@@ -11,9 +11,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   const canvas = document.getElementById('morl');
   const still = document.getElementById('still');
   let context = null;
-  let tileAt = null;     // where the program keeps its tile
-  let tileImage = null;  // that tile as an ImageData, while the memory stays where it is
-  let boxSource = null;  // the program's RGBA buffer as an ImageData, while it stays where it is
+  let tile = null;       // the program's tile, as an ImageData over its memory
+  let boxSource = null;  // the program's full-size RGBA buffer, likewise
   let frames = 0;
 
   // An opaque 2D canvas: the program's pixels are all opaque, so what it puts is what is shown,
@@ -23,8 +22,14 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     return context;
   }
 
-  function imageOver(heap, pointer, width, height) {
-    return new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4), width, height);
+  // An ImageData over the program's memory: the one made before while it still fits (the same
+  // place and size, and the memory has not grown and moved), otherwise a new one.
+  function imageOver(made, heap, pointer, width, height) {
+    if (made && made.data.buffer === heap.buffer && made.pointer === pointer && made.width === width &&
+        made.height === height) return made;
+    const image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4), width, height);
+    image.pointer = pointer;
+    return image;
   }
 
   // Music: the loop, decoded once; played from the start each time the saver starts it.
@@ -58,37 +63,22 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     music.source.start();
   }
 
-  function stopMusicNow() {
-    if (music.source) {
-      music.source.stop();
-      music.source.disconnect();
-      music.source = null;
-    }
-  }
-
   Module.morl = {
     // The tile the program draws the screen from, in the program's memory (it stays there
     // until the next tile comes), put as often as the program drew it: putImageData copies the
     // pixels as they are, with no blending and no scaling, and (measured) costs the browser
     // less than keeping the tile in a canvas of its own and drawing it from there.
     takeTile(heap, pointer, width, height) {
-      tileAt = { pointer, width, height };
-      tileImage = null;
+      tile = imageOver(tile, heap, pointer, width, height);
     },
     placeTile(heap, x, y) {
-      if (!tileAt) return;
-      if (!tileImage || tileImage.data.buffer !== heap.buffer) {
-        tileImage = imageOver(heap, tileAt.pointer, tileAt.width, tileAt.height);
-      }
-      canvasContext().putImageData(tileImage, x, y);
+      if (!tile) return;
+      tile = imageOver(tile, heap, tile.pointer, tile.width, tile.height);
+      canvasContext().putImageData(tile, x, y);
     },
     // A box of the program's full-size RGBA buffer, put at its own place.
     putBox(heap, pointer, width, height, x, y, boxWidth, boxHeight) {
-      if (!boxSource || boxSource.data.buffer !== heap.buffer || boxSource.pointer !== pointer ||
-          boxSource.width !== width || boxSource.height !== height) {
-        boxSource = imageOver(heap, pointer, width, height);
-        boxSource.pointer = pointer;
-      }
+      boxSource = imageOver(boxSource, heap, pointer, width, height);
       canvasContext().putImageData(boxSource, 0, 0, x, y, boxWidth, boxHeight);
     },
     frameShown() { frames += 1; },
@@ -99,7 +89,11 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     },
     stopMusic() {
       music.wanted = false;
-      stopMusicNow();
+      if (music.source) {
+        music.source.stop();
+        music.source.disconnect();
+        music.source = null;
+      }
     },
     // For the checks: the canvas as RGBA rows from the top, and the frames shown so far.
     readImage() {
