@@ -12,6 +12,7 @@
 #include <wayland-client.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>

@@ -240,10 +240,14 @@ wl_output* WaylandPlatform::ProbeFocusedOutput() {
         },
         [](void*, zwlr_layer_surface_v1*) {},
     };
-    static const wl_surface_listener surface_listener = {
-        [](void* data, wl_surface*, wl_output* output) { static_cast<Probe*>(data)->entered = output; },
-        [](void*, wl_surface*, wl_output*) {},
-    };
+    // The compositor is bound at version 4: a surface gets only enter and leave, however many events a newer
+    // libwayland declares.
+    static const wl_surface_listener surface_listener = [] {
+        wl_surface_listener events{};
+        events.enter = [](void* data, wl_surface*, wl_output* output) { static_cast<Probe*>(data)->entered = output; };
+        events.leave = [](void*, wl_surface*, wl_output*) {};
+        return events;
+    }();
     zwlr_layer_surface_v1_add_listener(layer, &layer_listener, &probe);
     wl_surface_add_listener(surface, &surface_listener, &probe);
     zwlr_layer_surface_v1_set_size(layer, 1, 1);

@@ -39,9 +39,17 @@ void WaylandSeat::Capabilities(void* data, wl_seat* seat, std::uint32_t capabili
         self->DropKeyboard();
     }
     if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !self->pointer_) {
-        // Version 4 of the seat sends none of the later pointer events (frames, axis details).
-        static const wl_pointer_listener listener = {PointerEnter, PointerLeave, PointerMotion, PointerButton, Axis,
-                                                     nullptr, nullptr, nullptr, nullptr, nullptr};
+        // Version 4 of the seat sends none of the later pointer events (frames, axis details), so
+        // they stay null, however many a newer libwayland declares.
+        static const wl_pointer_listener listener = [] {
+            wl_pointer_listener events{};
+            events.enter = PointerEnter;
+            events.leave = PointerLeave;
+            events.motion = PointerMotion;
+            events.button = PointerButton;
+            events.axis = Axis;
+            return events;
+        }();
         self->pointer_ = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(self->pointer_, &listener, self);
     } else if (!(capabilities & WL_SEAT_CAPABILITY_POINTER)) {
