@@ -44,8 +44,9 @@ CONTENTS = [
     (f"./usr/share/icons/hicolor/{ICON_SIZE}x{ICON_SIZE}/apps/morl.png", "-", "rw-r--r--"),
     ("./usr/share/lintian/overrides/morl", "-", "rw-r--r--"),
 ]
-# Packages a fresh Debian 12 must pull in: the fonts behind the program's aliases, the music's
-# synthesizer, and the libraries the binary links.
+# Packages a fresh Debian must pull in: the fonts behind the program's aliases, the music's
+# synthesizer, and the libraries the binary links (from Debian 13 on, a library whose interface
+# holds a time_t carries "t64" after its name, as libfltk1.3t64 does).
 REQUIRED = ["fonts-liberation", "fonts-comic-neue", "libfluidsynth3", "libfltk1.3", "libcairo2",
             "libfontconfig1", "libx11-6"]
 SOUND_CHOICES = [("sound-as-set", None), ("sound-on", "--sound"), ("sound-off", "--no-sound")]
@@ -92,7 +93,7 @@ class DebianPackage(unittest.TestCase):
         self.assertRegex(VERSION, r"^[0-9.]+-[0-9]+$", "the version has a Debian revision")
         depends = package_names(self.field("Depends"))
         for package in REQUIRED:
-            self.assertIn(package, depends)
+            self.assertTrue({package, package + "t64"} & depends, f"{package} in {sorted(depends)}")
         self.assertTrue(self.field("Description").startswith("warm plasma screen saver"))
 
     def test_depends_names_each_package_once(self):

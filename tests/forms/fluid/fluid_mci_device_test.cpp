@@ -213,8 +213,9 @@ TEST_F(FluidDevice, StopAbortsAWaitingPlayAndSilencesAtOnceAndPlayGoesOn) {
     EXPECT_EQ(notifications, (std::vector<std::uint32_t>{mci::NotifySuperseded, mci::NotifyAborted}));
     EXPECT_EQ(Mode(), mci::ModeStop);
     const std::uint32_t stopped_at = Position();
-    // No note sounds on; only the reverb's echo fades, gone within half a second.
-    for (int i = 0; i < 20; ++i) RenderTick();
+    // No note sounds on; only the reverb's echo fades, below a hundredth within a second (FluidSynth
+    // 2.3's echo falls there within half a second, 2.4's a quarter of a second later).
+    for (int i = 0; i < 40; ++i) RenderTick();
     float peak = 0;
     for (int i = 0; i < 20; ++i) peak = std::max(peak, RenderTick().peak);
     EXPECT_LT(peak, playing_peak / 100);
