@@ -220,15 +220,20 @@ void WaylandPlatform::SearchSaverOutput() {
 }
 
 wl_output* WaylandPlatform::ProbeFocusedOutput() {
-    // Ask the compositor where it would put a surface of ours: a pixel on the background
-    // layer, without input, shown just long enough to hear which output it entered.
+    // Ask the compositor where it would put a surface of ours.
+    return FlashBackgroundPixel(nullptr);
+}
+
+wl_output* WaylandPlatform::FlashBackgroundPixel(wl_output* on) {
+    // A pixel on the background layer, without input, shown just long enough to hear which
+    // output it entered.
     ShmBuffers pixel;
     wl_surface* surface = wl_compositor_create_surface(compositor_);
     wl_region* nothing = wl_compositor_create_region(compositor_);
     wl_surface_set_input_region(surface, nothing);
     wl_region_destroy(nothing);
     zwlr_layer_surface_v1* layer = zwlr_layer_shell_v1_get_layer_surface(
-        layer_shell_, surface, nullptr, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "morl-probe");
+        layer_shell_, surface, on, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "morl-probe");
     struct Probe {
         bool configured = false;
         wl_output* entered = nullptr;
@@ -266,6 +271,22 @@ wl_output* WaylandPlatform::ProbeFocusedOutput() {
     wl_surface_destroy(surface);
     Roundtrip();
     return probe.entered;
+}
+
+void WaylandPlatform::LayerSurfaceShown(const WaylandOutput* output) {
+    // Flashed after the events at hand are handled: not from inside a window's flush.
+    if (seat_ && seat_->Pointer() && !pointer_.Placed()) pointer_asked_on_.insert(output ? output->global : 0);
+}
+
+void WaylandPlatform::AskForPointerPlace() {
+    std::set<std::uint32_t> asked;
+    asked.swap(pointer_asked_on_);
+    for (const std::uint32_t global : asked) {
+        if (pointer_.Placed() || !layer_shell_) return;
+        const WaylandOutput* output = outputs_.FindByGlobal(global);
+        if (global != 0 && !output) continue;  // the output went meanwhile
+        FlashBackgroundPixel(output ? output->output : nullptr);
+    }
 }
 
 const WaylandOutput* WaylandPlatform::SaverOutput() {
@@ -355,6 +376,7 @@ bool WaylandPlatform::Roundtrip() {
 
 void WaylandPlatform::Pump(int timeout_ms) {
     FlushWindows();
+    if (!pointer_asked_on_.empty()) AskForPointerPlace();
     // A connection that failed is never answered: no wait on it.
     if (wl_display_get_error(display_) != 0) {
         ConnectionLost();

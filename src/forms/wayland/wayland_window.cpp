@@ -344,6 +344,7 @@ void WaylandWindow::Flush() {
     frame_callback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frame_callback_, &frame_listener, this);
     wl_surface_commit(surface_);
+    if (layer_surface_ && !shown_) platform_.LayerSurfaceShown(platform_.OutputByGlobal(output_global_));
     drawing_->busy = true;
     shown_ = drawing_;
     drawing_ = nullptr;
