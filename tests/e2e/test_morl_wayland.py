@@ -217,11 +217,12 @@ class OutputRemovalChecks:
         """The id of the program's layer surface on the output, from the log: the wl_output the
         program bound that named itself so, and the layer surface it asked for on that one."""
         said = self.said()
-        bound = re.findall(r"wl_output@(\d+)\.name\(\"([^\"]*)\"\)", said)
+        # An object is "name@id" in libwayland's log before 1.23, "name#id" since.
+        bound = re.findall(r"wl_output[@#](\d+)\.name\(\"([^\"]*)\"\)", said)
         ids = {number for number, name in bound if name == output.name}
         self.assertEqual(len(ids), 1, f"the program bound {output.name} {len(ids)} times")
-        surfaces = re.findall(r"get_layer_surface\(new id zwlr_layer_surface_v1@(\d+), wl_surface@\d+, "
-                              r"wl_output@(\d+),", said)
+        surfaces = re.findall(r"get_layer_surface\(new id zwlr_layer_surface_v1[@#](\d+), wl_surface[@#]\d+, "
+                              r"wl_output[@#](\d+),", said)
         found = [surface for surface, on in surfaces if on in ids]
         self.assertEqual(len(found), 1, f"layer surfaces on {output.name}: {found}")
         return found[0]
@@ -233,9 +234,9 @@ class OutputRemovalChecks:
         self.driver.remove_output(second.name)
         self.assertEqual([output.name for output in self.driver.outputs()], [first.name])
         # The compositor closes the cover's surface and the program lets it go.
-        self.assertTrue(wait_until(lambda: f"zwlr_layer_surface_v1@{cover}.destroy()" in self.said(), 10),
+        self.assertTrue(wait_until(lambda: re.search(rf"zwlr_layer_surface_v1[@#]{cover}\.destroy\(\)", self.said()), 10),
                         "the program kept the cover of the output that went")
-        self.assertIn(f"zwlr_layer_surface_v1@{cover}.closed()", self.said())
+        self.assertRegex(self.said(), rf"zwlr_layer_surface_v1[@#]{cover}\.closed\(\)")
         self.assertStillRuns(process)
         self.assertTrue(self.saver_on(self.driver.output(first.name)), "the saver no longer shows")
         # It is still the saver: a move over it ends it. (Not a key: sway 1.7 gives the keyboard
