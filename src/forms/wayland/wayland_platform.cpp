@@ -20,6 +20,7 @@
 #include "rtl/errors.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -142,6 +143,7 @@ WaylandPlatform::~WaylandPlatform() {
     if (output_manager_) zxdg_output_manager_v1_destroy(output_manager_);
     if (wm_base_) xdg_wm_base_destroy(wm_base_);
     if (viewporter_) wp_viewporter_destroy(viewporter_);
+    if (fractional_scales_) wp_fractional_scale_manager_v1_destroy(fractional_scales_);
     if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
     if (shm_) wl_shm_destroy(shm_);
     if (compositor_) wl_compositor_destroy(compositor_);
@@ -169,6 +171,9 @@ void WaylandPlatform::Global(void* data, wl_registry* registry, std::uint32_t na
         xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
         self->viewporter_ = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        self->fractional_scales_ =
+            static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
         self->output_manager_ = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
         self->outputs_.SetManager(self->output_manager_);

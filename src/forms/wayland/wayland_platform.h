@@ -15,6 +15,7 @@
 #include "forms/wayland/wayland_seat.h"
 
 struct zwlr_layer_shell_v1;
+struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct xdg_wm_base;
 struct zxdg_output_manager_v1;
@@ -69,6 +70,9 @@ public:
     xdg_wm_base* WmBase() const { return wm_base_; }
     // Where the compositor offers it: buffers in the output's true pixels, whatever its scale.
     wp_viewporter* Viewporter() const { return viewporter_; }
+    // Where the compositor offers it (with a viewporter): the scale it wants each surface's
+    // buffers in, a fraction where the output's is one.
+    wp_fractional_scale_manager_v1* FractionalScales() const { return viewporter_ ? fractional_scales_ : nullptr; }
     const WaylandOutput* OutputByGlobal(std::uint32_t global) const { return outputs_.FindByGlobal(global); }
     // The output whose corner is at this point of the framework's screen; nullptr for none.
     const WaylandOutput* OutputAt(TPoint corner) const;
@@ -151,6 +155,7 @@ private:
     zwlr_layer_shell_v1* layer_shell_ = nullptr;
     xdg_wm_base* wm_base_ = nullptr;
     wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractional_scales_ = nullptr;
     zxdg_output_manager_v1* output_manager_ = nullptr;
     std::unique_ptr<WaylandSeat> seat_;
     WaylandOutputs outputs_;
