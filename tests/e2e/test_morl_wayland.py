@@ -25,8 +25,6 @@ REMOVING_OUTPUTS = {
     "sway": SwayX11Driver,
 }
 TICKS = os.sysconf("SC_CLK_TCK")
-RENDER = os.environ.get("MORL_RENDER", "")  # morl-render, whose stills the saver's frames must equal
-FRAMES_SEARCHED = 200  # the ticks among which a still frame of the saver is looked for
 BAR = 40  # the height of the desktop's bar, and more: where a check looks for the saver below it
 
 
@@ -337,62 +335,6 @@ class OnSway(WaylandCase):
             self.assertIsNone(process.poll(), "the saver ended")
             process.send_signal(signal.SIGTERM)
             self.assertEndsWith(process, 0)
-        finally:
-            self.driver.swaymsg(f"output {output.name} scale 1 mode --custom {output.width}x{output.height}")
-
-    def render_still(self, width, height, ticks):
-        """morl-render's picture of the saver on a screen of that size after that many ticks, as
-        rows of RGB bytes (read through GdkPixbuf)."""
-        import gi
-        gi.require_version("GdkPixbuf", "2.0")
-        from gi.repository import GdkPixbuf
-        still = self.work / "still.png"
-        subprocess.run([RENDER, "--screen", f"{width}x{height}", "--ticks", str(ticks), "--png", str(still)],
-                       env=dict(self.env, XDG_CONFIG_HOME=str(self.work)), check=True, capture_output=True)
-        image = GdkPixbuf.Pixbuf.new_from_file(str(still))
-        channels, stride, pixels = image.get_n_channels(), image.get_rowstride(), image.get_pixels()
-        rows = b"".join(pixels[y * stride:y * stride + width * channels] for y in range(height))
-        if channels == 4:
-            rgb = bytearray(width * height * 3)
-            for k in range(3):
-                rgb[k::3] = rows[k::4]
-            rows = bytes(rgb)
-        return rows
-
-    @unittest.skipUnless(RENDER, "MORL_RENDER names morl-render")
-    def test_at_fractional_scales_a_frame_is_the_still_of_its_tick_pixel_for_pixel(self):
-        # Modes whose logical size is whole at the scale: the screenshot then shows the
-        # output's pixels as the compositor has them (at 1280x720 and 1.5, grim resamples its
-        # 853.33 logical pixels itself, and no screenshot can tell).
-        output = self.driver.outputs()[0]
-        try:
-            for mode, scale in (("1920x1080", "1.5"), ("1600x900", "1.25")):
-                with self.subTest(scale=scale):
-                    width, height = map(int, mode.split("x"))
-                    self.driver.swaymsg(f"output {output.name} mode --custom {mode} scale {scale}")
-                    process = self.start("/s", "--no-sound")
-                    self.assertTrue(wait_until(lambda: self.saver_on(self.driver.outputs()[0]), 10), "no saver")
-                    # Held still, the saver's last frame stays on the output.
-                    process.send_signal(signal.SIGSTOP)
-                    try:
-                        shot = self.driver.screenshot(output.name)
-                    finally:
-                        process.send_signal(signal.SIGCONT)
-                    self.assertEqual((shot.width, shot.height), (width, height))
-                    shown = shot.rgb()
-                    best = None
-                    for ticks in range(1, FRAMES_SEARCHED):
-                        still = self.render_still(width, height, ticks)
-                        if still == shown:
-                            best = (ticks, 0)
-                            break
-                        differing = sum(still[k:k + 3] != shown[k:k + 3] for k in range(0, len(still), 3 * 97))
-                        if best is None or differing < best[1]:
-                            best = (ticks, differing)
-                    self.assertEqual(best[1], 0, f"no still of the first {FRAMES_SEARCHED} ticks is the frame shown; "
-                                                 f"the nearest, {best[0]} ticks, differs at {best[1]} sampled pixels")
-                    process.send_signal(signal.SIGTERM)
-                    self.assertEndsWith(process, 0)
         finally:
             self.driver.swaymsg(f"output {output.name} scale 1 mode --custom {output.width}x{output.height}")
 

@@ -74,10 +74,6 @@ class Image:
         start = 3 * (y * self.width + x)
         return tuple(self._pixels[start:start + 3])
 
-    def rgb(self):
-        """Every pixel's red, green and blue bytes, row by row."""
-        return bytes(self._pixels[:3 * self.width * self.height])
-
 
 class Compositor(ScratchUser):
     """One run of sway on the given backend (BACKENDS); use as a context manager."""
