@@ -9,8 +9,9 @@ import subprocess
 from pathlib import Path
 
 import display_harness as display
+import wayland_info
 from desktop_session import DesktopSession
-from driver import CannotTell, Driver, Output
+from driver import CannotTell, Driver
 from scratch_user import LIMIT, privilege
 from wayland_harness import Image
 
@@ -64,7 +65,7 @@ class CageDriver(Driver):
     def available(cls):
         if privilege() is None:
             return "making the compositor's user needs root or sudo -n"
-        for program in ("cage", "grim", "dbus-daemon"):
+        for program in ("cage", "grim", "dbus-daemon", "wayland-info"):
             if not shutil.which(program):
                 return f"{program} is not installed"
         return None
@@ -123,8 +124,7 @@ class CageDriver(Driver):
         self.session.kill_user_program(process.program_name, signal_name)
 
     def outputs(self):
-        shot = self.screenshot()
-        return [Output("HEADLESS-1", 0, 0, shot.width, shot.height)]
+        return wayland_info.outputs(self.env)
 
     def screenshot(self, output=None):
         taken = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True, timeout=LIMIT)

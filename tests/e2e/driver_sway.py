@@ -55,10 +55,7 @@ class SwayDriver(Driver):
         try:
             self.env = dict(self.compositor.env)
             if self.monitors:
-                left = 0
-                for name, (width, height) in zip(self.compositor.output_names(), self.monitors):
-                    self.swaymsg(f"output {name} mode --custom {width}x{height} position {left} 0")
-                    left += width
+                self._place_outputs()
             self._pointer = subprocess.Popen([self.pointer_program, "-"], env=self.env, stdin=subprocess.PIPE,
                                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                              start_new_session=True)
@@ -89,9 +86,34 @@ class SwayDriver(Driver):
         return self.compositor.swaymsg(*args)
 
     def outputs(self):
+        """The active outputs from the left, where sway says they are: sway may list them in
+        another order than their places (1.10 on its x11 backend puts X11-2 at x=0)."""
         found = json.loads(self.swaymsg("-t", "get_outputs", "-r"))
-        return [Output(output["name"], output["rect"]["x"], output["rect"]["y"], output["rect"]["width"],
-                       output["rect"]["height"]) for output in found if output.get("active")]
+        listed = [Output(output["name"], output["rect"]["x"], output["rect"]["y"], output["rect"]["width"],
+                         output["rect"]["height"]) for output in found if output.get("active")]
+        return sorted(listed, key=lambda output: (output.x, output.y))
+
+    def _place_outputs(self):
+        """Gives the outputs the monitors' sizes side by side from the left, in the order sway
+        has them now, and waits until sway shows them so (a mode takes a moment on the x11
+        backend, and a screenshot meanwhile fails)."""
+        wanted = []
+        left = 0
+        for output, (width, height) in zip(self.outputs(), self.monitors):
+            self.swaymsg(f"output {output.name} mode --custom {width}x{height} position {left} 0")
+            wanted.append(Output(output.name, left, 0, width, height))
+            left += width
+        if not wait_until(lambda: self.outputs()[:len(wanted)] == wanted, 10):
+            raise AssertionError(f"sway placed its outputs at {self.outputs()}, not at {wanted}")
+        if not wait_until(self._screenshot_works, 10):
+            raise AssertionError("no screenshot of the outputs as placed")
+
+    def _screenshot_works(self):
+        try:
+            self.screenshot()
+        except subprocess.CalledProcessError:
+            return False
+        return True
 
     def add_output(self):
         before = {output.name for output in self.outputs()}

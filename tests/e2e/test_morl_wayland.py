@@ -217,13 +217,24 @@ class OutputRemovalChecks:
         """The id of the program's layer surface on the output, from the log: the wl_output the
         program bound that named itself so, and the layer surface it asked for on that one."""
         said = self.said()
-        bound = re.findall(r"wl_output@(\d+)\.name\(\"([^\"]*)\"\)", said)
+        # An object is "name@id" in libwayland's log before 1.23, "name#id" since.
+        bound = re.findall(r"wl_output[@#](\d+)\.name\(\"([^\"]*)\"\)", said)
         ids = {number for number, name in bound if name == output.name}
         self.assertEqual(len(ids), 1, f"the program bound {output.name} {len(ids)} times")
-        surfaces = re.findall(r"get_layer_surface\(new id zwlr_layer_surface_v1@(\d+), wl_surface@\d+, "
-                              r"wl_output@(\d+),", said)
+        surfaces = re.findall(r"get_layer_surface\(new id zwlr_layer_surface_v1[@#](\d+), wl_surface[@#]\d+, "
+                              r"wl_output[@#](\d+),", said)
         found = [surface for surface, on in surfaces if on in ids]
         self.assertEqual(len(found), 1, f"layer surfaces on {output.name}: {found}")
+        return found[0]
+
+    def output_global(self, name):
+        """The registry's name of the output the program bound as that one, from the log."""
+        bound = dict(re.findall(r"wl_registry[@#]\d+\.bind\((\d+), \"wl_output\", \d+, new id \[unknown\][@#](\d+)\)",
+                                self.said()))
+        named = {number for number, said in re.findall(r"wl_output[@#](\d+)\.name\(\"([^\"]*)\"\)", self.said())
+                 if said == name}
+        found = [global_name for global_name, number in bound.items() if number in named]
+        self.assertEqual(len(found), 1, f"the output {name} was bound as {found}")
         return found[0]
 
     def test_removing_a_cover_s_output_closes_that_cover_and_the_saver_goes_on(self):
@@ -232,10 +243,16 @@ class OutputRemovalChecks:
         cover = self.layer_surface_on(second)
         self.driver.remove_output(second.name)
         self.assertEqual([output.name for output in self.driver.outputs()], [first.name])
-        # The compositor closes the cover's surface and the program lets it go.
-        self.assertTrue(wait_until(lambda: f"zwlr_layer_surface_v1@{cover}.destroy()" in self.said(), 10),
+        # The compositor closes the cover's surface (sway 1.7), or takes the output's global
+        # away first (sway 1.10), and the program lets the cover go.
+        destroyed = rf"zwlr_layer_surface_v1[@#]{cover}\.destroy\(\)"
+        self.assertTrue(wait_until(lambda: re.search(destroyed, self.said()), 10),
                         "the program kept the cover of the output that went")
-        self.assertIn(f"zwlr_layer_surface_v1@{cover}.closed()", self.said())
+        before = self.said()[:re.search(destroyed, self.said()).start()]
+        output_id = self.output_global(second.name)
+        told = (rf"zwlr_layer_surface_v1[@#]{cover}\.closed\(\)", rf"wl_registry[@#]\d+\.global_remove\({output_id}\)")
+        self.assertTrue(any(re.search(said, before) for said in told),
+                        "the program let the cover go before the compositor closed it or took its output away")
         self.assertStillRuns(process)
         self.assertTrue(self.saver_on(self.driver.output(first.name)), "the saver no longer shows")
         # It is still the saver: a move over it ends it. (Not a key: sway 1.7 gives the keyboard

@@ -20,6 +20,7 @@
 #include "rtl/errors.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -142,6 +143,7 @@ WaylandPlatform::~WaylandPlatform() {
     if (output_manager_) zxdg_output_manager_v1_destroy(output_manager_);
     if (wm_base_) xdg_wm_base_destroy(wm_base_);
     if (viewporter_) wp_viewporter_destroy(viewporter_);
+    if (fractional_scales_) wp_fractional_scale_manager_v1_destroy(fractional_scales_);
     if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
     if (shm_) wl_shm_destroy(shm_);
     if (compositor_) wl_compositor_destroy(compositor_);
@@ -169,6 +171,9 @@ void WaylandPlatform::Global(void* data, wl_registry* registry, std::uint32_t na
         xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
         self->viewporter_ = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        self->fractional_scales_ =
+            static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
         self->output_manager_ = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
         self->outputs_.SetManager(self->output_manager_);
@@ -220,15 +225,20 @@ void WaylandPlatform::SearchSaverOutput() {
 }
 
 wl_output* WaylandPlatform::ProbeFocusedOutput() {
-    // Ask the compositor where it would put a surface of ours: a pixel on the background
-    // layer, without input, shown just long enough to hear which output it entered.
+    // Ask the compositor where it would put a surface of ours.
+    return FlashBackgroundPixel(nullptr);
+}
+
+wl_output* WaylandPlatform::FlashBackgroundPixel(wl_output* on) {
+    // A pixel on the background layer, without input, shown just long enough to hear which
+    // output it entered.
     ShmBuffers pixel;
     wl_surface* surface = wl_compositor_create_surface(compositor_);
     wl_region* nothing = wl_compositor_create_region(compositor_);
     wl_surface_set_input_region(surface, nothing);
     wl_region_destroy(nothing);
     zwlr_layer_surface_v1* layer = zwlr_layer_shell_v1_get_layer_surface(
-        layer_shell_, surface, nullptr, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "morl-probe");
+        layer_shell_, surface, on, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "morl-probe");
     struct Probe {
         bool configured = false;
         wl_output* entered = nullptr;
@@ -266,6 +276,22 @@ wl_output* WaylandPlatform::ProbeFocusedOutput() {
     wl_surface_destroy(surface);
     Roundtrip();
     return probe.entered;
+}
+
+void WaylandPlatform::LayerSurfaceShown(const WaylandOutput* output) {
+    // Flashed after the events at hand are handled: not from inside a window's flush.
+    if (seat_ && seat_->Pointer() && !pointer_.Placed()) pointer_asked_on_.insert(output ? output->global : 0);
+}
+
+void WaylandPlatform::AskForPointerPlace() {
+    std::set<std::uint32_t> asked;
+    asked.swap(pointer_asked_on_);
+    for (const std::uint32_t global : asked) {
+        if (pointer_.Placed() || !layer_shell_) return;
+        const WaylandOutput* output = outputs_.FindByGlobal(global);
+        if (global != 0 && !output) continue;  // the output went meanwhile
+        FlashBackgroundPixel(output ? output->output : nullptr);
+    }
 }
 
 const WaylandOutput* WaylandPlatform::SaverOutput() {
@@ -355,6 +381,7 @@ bool WaylandPlatform::Roundtrip() {
 
 void WaylandPlatform::Pump(int timeout_ms) {
     FlushWindows();
+    if (!pointer_asked_on_.empty()) AskForPointerPlace();
     // A connection that failed is never answered: no wait on it.
     if (wl_display_get_error(display_) != 0) {
         ConnectionLost();

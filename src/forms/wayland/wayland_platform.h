@@ -15,6 +15,7 @@
 #include "forms/wayland/wayland_seat.h"
 
 struct zwlr_layer_shell_v1;
+struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct xdg_wm_base;
 struct zxdg_output_manager_v1;
@@ -69,6 +70,9 @@ public:
     xdg_wm_base* WmBase() const { return wm_base_; }
     // Where the compositor offers it: buffers in the output's true pixels, whatever its scale.
     wp_viewporter* Viewporter() const { return viewporter_; }
+    // Where the compositor offers it (with a viewporter): the scale it wants each surface's
+    // buffers in, a fraction where the output's is one.
+    wp_fractional_scale_manager_v1* FractionalScales() const { return viewporter_ ? fractional_scales_ : nullptr; }
     const WaylandOutput* OutputByGlobal(std::uint32_t global) const { return outputs_.FindByGlobal(global); }
     // The output whose corner is at this point of the framework's screen; nullptr for none.
     const WaylandOutput* OutputAt(TPoint corner) const;
@@ -78,6 +82,13 @@ public:
     // enters the pointer anew, and the place it then reports is the same pointer in other
     // pixels, not a move.
     void RebasePointer() { pointer_rebase_ = true; }
+    // A layer surface of ours showed its first frame. Some compositors (sway 1.10) look for the
+    // surface under the pointer as a layer surface maps but before its first buffer is in
+    // their picture, and so tell the pointer's place (with the chance to hide the cursor) only
+    // at the next input, which then is no move and whose click reaches nobody. They look again
+    // when any other layer surface maps or unmaps: a pixel of ours on the background flashed
+    // then brings the pointer's enter at once.
+    void LayerSurfaceShown(const WaylandOutput* output);
     // A fullscreen toplevel of ours was activated by the compositor, or lost that state.
     void WindowActivated(WaylandWindow& window, bool activated);
     // A window's surfaces went (its output went, or it was hidden): what it held is no longer
@@ -114,6 +125,12 @@ private:
     void SearchSaverOutput();
     // The output the compositor puts a new layer surface on (the focused one), if it tells.
     wl_output* ProbeFocusedOutput();
+    // Shows a pixel on the background layer of that output (nullptr: the compositor's choice),
+    // without input, until it is seen, and takes it away again: the output it entered.
+    wl_output* FlashBackgroundPixel(wl_output* on);
+    // Once a layer surface shows its first frame while the pointer's place is not yet told:
+    // see PointerUntold.
+    void AskForPointerPlace();
     WaylandWindow* WindowOf(wl_surface* surface) const;
     // The window of the form that covers the saver's output (the saver itself), if shown.
     WaylandWindow* SaverWindow() const;
@@ -138,6 +155,7 @@ private:
     zwlr_layer_shell_v1* layer_shell_ = nullptr;
     xdg_wm_base* wm_base_ = nullptr;
     wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractional_scales_ = nullptr;
     zxdg_output_manager_v1* output_manager_ = nullptr;
     std::unique_ptr<WaylandSeat> seat_;
     WaylandOutputs outputs_;
@@ -152,6 +170,7 @@ private:
     PointerReference pointer_;
     std::pair<double, double> last_local_{0, 0};  // the pointer's place on its surface
     bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
+    std::set<std::uint32_t> pointer_asked_on_;  // the outputs whose new layer surface asks for the pointer's place
     std::map<WindowHandle, std::uint64_t> last_paced_tick_;
     WindowHandle paced_tick_ = 0;  // the window whose posted tick is an occasional one
     bool resting_ = false;

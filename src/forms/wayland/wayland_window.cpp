@@ -11,6 +11,7 @@
 #include "forms/memo.h"
 #include "forms/wayland/damage.h"
 #include "forms/wayland/wayland_platform.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -67,6 +68,20 @@ void WaylandWindow::CoverOutput(const WaylandOutput* output) {
     // With a viewport the buffer can hold the output's true pixels at any scale; without one,
     // the buffer is the logical size times the whole scale (set as each configure comes).
     if (platform_.Viewporter()) viewport_ = wp_viewporter_get_viewport(platform_.Viewporter(), surface_);
+    // Where the compositor says which scale it wants the buffer in, that decides its size: the
+    // output's true pixels, which the compositor then shows without resampling them.
+    if (viewport_ && platform_.FractionalScales()) {
+        fractional_scale_ = wp_fractional_scale_manager_v1_get_fractional_scale(platform_.FractionalScales(), surface_);
+        static const wp_fractional_scale_v1_listener listener = {PreferredScale};
+        wp_fractional_scale_v1_add_listener(fractional_scale_, &listener, this);
+    }
+}
+
+void WaylandWindow::PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale_120) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    if (scale_120 == self->preferred_scale_120_) return;
+    self->preferred_scale_120_ = scale_120;
+    if (self->configured_) self->Configured(self->logical_width_, self->logical_height_);
 }
 
 void WaylandWindow::MakeLayerSurface(const WaylandOutput* output) {
@@ -161,9 +176,19 @@ void WaylandWindow::LayerClosed(void* data, zwlr_layer_surface_v1*) { static_cas
 
 void WaylandWindow::Configured(std::int32_t logical_width, std::int32_t logical_height) {
     const WaylandOutput* output = covers_output_ ? platform_.OutputByGlobal(output_global_) : nullptr;
+    logical_width_ = logical_width;
+    logical_height_ = logical_height;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (viewport_ && output && output->pixel_width > 0 && output->layout.Right - output->layout.Left == logical_width &&
+    // The buffer's size for a scale in 120ths, rounded half away from zero, as the compositor
+    // rounds the surface's place in the output's pixels.
+    const auto scaled = [&](std::int32_t length) {
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(length) * preferred_scale_120_ + 60) / 120);
+    };
+    if (viewport_ && preferred_scale_120_ > 0) {
+        width = scaled(logical_width);
+        height = scaled(logical_height);
+    } else if (viewport_ && output && output->pixel_width > 0 && output->layout.Right - output->layout.Left == logical_width &&
         output->layout.Bottom - output->layout.Top == logical_height) {
         // The whole output: its mode's pixels, shown at its logical size.
         width = output->pixel_width;
@@ -206,6 +231,9 @@ void WaylandWindow::DestroySurfaces() {
     drawing_ = shown_ = nullptr;
     if (frame_callback_) wl_callback_destroy(frame_callback_);
     frame_callback_ = nullptr;
+    if (fractional_scale_) wp_fractional_scale_v1_destroy(fractional_scale_);
+    fractional_scale_ = nullptr;
+    preferred_scale_120_ = 0;
     if (viewport_) wp_viewport_destroy(viewport_);
     viewport_ = nullptr;
     if (layer_surface_) zwlr_layer_surface_v1_destroy(layer_surface_);
@@ -344,6 +372,7 @@ void WaylandWindow::Flush() {
     frame_callback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frame_callback_, &frame_listener, this);
     wl_surface_commit(surface_);
+    if (layer_surface_ && !shown_) platform_.LayerSurfaceShown(platform_.OutputByGlobal(output_global_));
     drawing_->busy = true;
     shown_ = drawing_;
     drawing_ = nullptr;

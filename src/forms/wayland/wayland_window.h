@@ -11,6 +11,7 @@
 #include "forms/wayland/shm_buffers.h"
 
 struct zwlr_layer_surface_v1;
+struct wp_fractional_scale_v1;
 struct wp_viewport;
 struct xdg_surface;
 struct xdg_toplevel;
@@ -74,6 +75,7 @@ private:
     void MakeFullscreenToplevel(const WaylandOutput* output);
     void MakeToplevel();
     void Configured(std::int32_t logical_width, std::int32_t logical_height);
+    static void PreferredScale(void* data, wp_fractional_scale_v1* scale, std::uint32_t scale_120);
     void DestroySurfaces();
 
     static void LayerConfigure(void* data, zwlr_layer_surface_v1* surface, std::uint32_t serial, std::uint32_t width,
@@ -100,6 +102,10 @@ private:
     bool configured_ = false;
     bool covers_output_ = false;  // a layer surface or a fullscreen toplevel: the output's size
     wp_viewport* viewport_ = nullptr;
+    wp_fractional_scale_v1* fractional_scale_ = nullptr;
+    std::uint32_t preferred_scale_120_ = 0;  // 0: the compositor has not said
+    std::int32_t logical_width_ = 0;          // as last configured
+    std::int32_t logical_height_ = 0;
     std::uint32_t output_global_ = 0;
     double scale_ = 1;
     TPoint origin_{};
