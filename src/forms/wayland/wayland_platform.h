@@ -129,7 +129,7 @@ private:
     // without input, until it is seen, and takes it away again: the output it entered.
     wl_output* FlashBackgroundPixel(wl_output* on);
     // Once a layer surface shows its first frame while the pointer's place is not yet told:
-    // see PointerUntold.
+    // see LayerSurfaceShown.
     void AskForPointerPlace();
     WaylandWindow* WindowOf(wl_surface* surface) const;
     // The window of the form that covers the saver's output (the saver itself), if shown.

@@ -185,14 +185,15 @@ void WaylandWindow::Configured(std::int32_t logical_width, std::int32_t logical_
     const auto scaled = [&](std::int32_t length) {
         return static_cast<std::int32_t>((static_cast<std::int64_t>(length) * preferred_scale_120_ + 60) / 120);
     };
-    if (viewport_ && preferred_scale_120_ > 0) {
-        width = scaled(logical_width);
-        height = scaled(logical_height);
-    } else if (viewport_ && output && output->pixel_width > 0 && output->layout.Right - output->layout.Left == logical_width &&
+    if (viewport_ && output && output->pixel_width > 0 && output->layout.Right - output->layout.Left == logical_width &&
         output->layout.Bottom - output->layout.Top == logical_height) {
-        // The whole output: its mode's pixels, shown at its logical size.
+        // The whole output: its mode's pixels, shown at its logical size, whatever the scale.
         width = output->pixel_width;
         height = output->pixel_height;
+    } else if (viewport_ && preferred_scale_120_ > 0) {
+        // Any other window (an ordinary one) in the fraction the compositor asks for.
+        width = scaled(logical_width);
+        height = scaled(logical_height);
     } else {
         const std::int32_t whole = output ? output->scale : 1;
         width = logical_width * whole;
