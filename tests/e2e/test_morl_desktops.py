@@ -30,8 +30,11 @@ class DesktopCase(NativeCase):
     """The native saver on one desktop (DRIVER) for the class."""
 
     def start_saver(self, *args):
-        process = self.start("/s", "--no-sound", *args)
         first = self.driver.outputs()[0]
+        # A saver that has just ended may still show for a moment (KWin fades a closed surface
+        # out): the new one is looked for once the output shows no plasma.
+        self.assertTrue(wait_until(lambda: not self.covered(first), 10), "an earlier saver's picture stays")
+        process = self.start("/s", "--no-sound", *args)
         self.assertTrue(wait_until(lambda: self.covered(first), 15), "the saver does not cover the first output")
         return process
 
