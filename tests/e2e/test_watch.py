@@ -65,6 +65,9 @@ class WatchChecks:
         self.assertEqual(said.splitlines(), [f"morl: watching for {MINUTES} minutes without input through {self.source()}"])
 
     def test_sigint_while_the_user_works_ends_the_watcher_at_once(self):
+        # The user has just typed: the idle time starts again (the X11 harness keeps its Xvfb
+        # from run to run, and one left alone for ten minutes is idle at once).
+        self.driver.key("Shift_L")
         watcher = self.start("--watch", "10", "--no-sound")
         self.assertStillRuns(watcher)
         self.assertEqual(children(watcher.pid), [])
