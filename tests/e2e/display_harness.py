@@ -156,10 +156,11 @@ def pointer(env):
 
 
 class Screenshot:
-    """The root window of the display of env, read with xwd."""
+    """The root window of the display of env, or the window given (its id), read with xwd."""
 
-    def __init__(self, env):
-        data = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, timeout=30,
+    def __init__(self, env, window=None):
+        which = ["-id", str(window)] if window else ["-root"]
+        data = subprocess.run(["xwd", *which, "-silent"], env=env, capture_output=True, timeout=30,
                               check=True).stdout
         header = struct.unpack(">25I", data[:100])
         header_size, byte_order, bits_per_pixel, bytes_per_line = header[0], header[7], header[11], header[12]

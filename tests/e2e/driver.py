@@ -18,6 +18,9 @@ driver_sway, ...):
     move_by(dx, dy)         a relative pointer move; pointer() is where the pointer stands
     cursor_shows()          whether the cursor shows (the pointer is drawn on the screen)
     windows(title)          the visible windows whose title matches the regular expression
+    pointer_enters_with_first_motion   whether a new window learns where the pointer is only
+                            with the pointer's first motion or click after it maps (that place
+                            is then where the saver takes the pointer to be), not as it maps
 
 What a platform cannot do or see raises CannotTell: the check that needed it is then reported
 as skipped, with the reason, never as passed."""
@@ -62,6 +65,7 @@ class Driver:
     def __init__(self, monitors=None):
         self.monitors = tuple(monitors) if monitors else None
         self.env = None
+        self.pointer_enters_with_first_motion = False
 
     @classmethod
     def available(cls):

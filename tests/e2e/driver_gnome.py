@@ -5,19 +5,26 @@ no lock screen). The shell runs without XWayland (--no-x11): the checks need no 
 XWayland would take the first free X display, one that other harnesses may be about to use.
 
 Everything goes through D-Bus, called as the user by the session's helper (dbus_helper.py):
-screenshots by org.gnome.Shell.Screenshot (the helper first owns org.gnome.Screenshot, a name
-the shell lets take them), the outputs from org.gnome.Mutter.DisplayConfig, input through one
+screenshots by org.gnome.Shell.Screenshot (the helper first owns the name of GNOME's desktop
+portal, org.freedesktop.impl.portal.desktop.gnome, which every shell from 43 to 50 lets take
+them; 50 no longer lets org.gnome.Screenshot), the outputs from org.gnome.Mutter.DisplayConfig, input through one
 org.gnome.Mutter.RemoteDesktop session for the whole run. Its devices appear on first use and
 that first event is lost: the driver sends a harmless one (Shift) before any check.
 
 The remote pointer moves by relative steps only (absolute motion needs a screen cast): move_to
-first pushes the pointer into the first output's bottom left corner, then steps from there."""
+first pushes the pointer into the first output's bottom left corner, then steps from there.
+
+When Mutter tells a new window where the pointer is differs between releases (43: with the
+pointer's first motion after the window maps; 48: as it maps). The driver learns it at start
+from a window of key_logger (MORL_KEY_LOGGER) mapped under the pointer: where that window's
+pointer enter put the pointer, the place before or after a first motion, tells which."""
 import shutil
 import subprocess
 
 from desktop_session import DesktopSession
-from display_harness import wait_until
+from display_harness import kill, wait_until
 from driver import Driver, Output
+from key_log import BLUE, KEY_LOGGER, KeyLog
 from key_names import keysym
 from scratch_user import privilege
 from wayland_harness import Image
@@ -35,6 +42,9 @@ DISPLAY_CONFIG = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayCo
 # the shell's small proxy for it, started by the bus on demand, whose signals clients hear.
 SCREEN_SHIELD = "org.gnome.Shell.ScreenShield"
 SCREEN_SAVER = ("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver")
+# A name on the screenshot allow list of every shell from 43 on.
+SCREENSHOT_CALLER = "org.freedesktop.impl.portal.desktop.gnome"
+PROBE_STEP = 3  # the probe's first motion, in pixels to the right
 
 
 class GnomeShell(DesktopSession):
@@ -63,7 +73,7 @@ class GnomeShell(DesktopSession):
         self.helper.request("call", "session", "org.freedesktop.DBus", "/org/freedesktop/DBus",
                             "org.freedesktop.DBus", "StartServiceByName", "su", [SCREEN_SAVER[0], 0])
         self.wait_for_name(SCREEN_SAVER[0], "the lock screen's proxy")
-        self.helper.request("own", "org.gnome.Screenshot")
+        self.helper.request("own", SCREENSHOT_CALLER)
         # The shell opens its overview once it has started, and the overview takes the keys:
         # the driver closes it, as a user would, before any check.
         wait_until(lambda: self.overview_active(), 10)
@@ -79,10 +89,9 @@ class GnomeShell(DesktopSession):
 
 
 class GnomeDriver(Driver):
+    """pointer_enters_with_first_motion is learnt at start (Mutter 43: true, 48: false)."""
+
     NAME = "gnome"
-    # Mutter tells a new window where the pointer is only with the pointer's first motion or
-    # click after it maps: that place is where the saver takes the pointer to be.
-    POINTER_ENTERS_WITH_FIRST_MOTION = True
 
     @classmethod
     def available(cls):
@@ -93,6 +102,8 @@ class GnomeDriver(Driver):
                 return f"{program} is not installed"
         if subprocess.run(["/usr/bin/python3", "-c", "import dbus, gi"], capture_output=True).returncode != 0:
             return "Debian's python3-dbus and python3-gi are not installed"
+        if not KEY_LOGGER:
+            return "MORL_KEY_LOGGER names the window that tells when the pointer enters"
         return None
 
     def __init__(self, monitors=None):
@@ -101,12 +112,14 @@ class GnomeDriver(Driver):
         self._remote = None
         self._at = (0, 0)
         self._shots = 0
+        self.pointer_enters_with_first_motion = None
 
     def start(self):
         self.session = GnomeShell(self.monitors or DEFAULT).__enter__()
         try:
             self.env = self.session.client_env(SOCKET)
             self._start_input()
+            self.pointer_enters_with_first_motion = self._pointer_enters_with_first_motion()
         except BaseException:
             self.stop()
             raise
@@ -164,6 +177,60 @@ class GnomeDriver(Driver):
             self.call(self._remote, "NotifyKeyboardKeysym", "ub", keysym("Shift_L"), pressed)
         for step in (1.0, -1.0):
             self.call(self._remote, "NotifyPointerMotionRelative", "dd", step, 0.0)
+
+    def _pointer_enters_with_first_motion(self):
+        """Maps key_logger's window under the pointer (filling the output: wherever the shell
+        places windows, it is under the pointer), moves the pointer PROBE_STEP to the right
+        and reads where the window's pointer enter put it: where the pointer stood (the enter
+        came as the window mapped) or where the motion took it (it came with the motion)."""
+        first = self.outputs()[0]
+        self.move_to(first.x + first.width // 2, first.y + first.height // 2)
+        at_map = self._at
+        window = self.launch(KEY_LOGGER, "--fullscreen", stdout=subprocess.PIPE)
+        try:
+            log = KeyLog(window)
+            if not log.wait_for("ready"):
+                raise RuntimeError("key_logger did not show")
+            corner = None
+
+            def corner_seen():
+                nonlocal corner
+                corner = self._blue_corner(first, at_map)
+                return corner is not None
+            if not wait_until(corner_seen, 10):
+                shot = self.screenshot(first.name)
+                blue = [(x, y) for x in range(0, shot.width, 8) for y in range(0, shot.height, 8)
+                        if shot.pixel(x, y) == BLUE]
+                where = f"from {blue[0]} to {blue[-1]}" if blue else "nowhere"
+                raise RuntimeError(f"key_logger's window did not come under the pointer at {at_map}: it shows {where}")
+            self.move_by(PROBE_STEP, 0)
+            if not wait_until(lambda: log.pointer("enter"), 10):
+                raise RuntimeError(f"the pointer never entered key_logger's window: {log.read()}")
+            entered = log.pointer("enter")
+            places = {(at_map[0] - corner[0], at_map[1] - corner[1]): False,
+                      (at_map[0] + PROBE_STEP - corner[0], at_map[1] - corner[1]): True}
+            if entered not in places:
+                raise RuntimeError(f"the pointer entered key_logger's window at {entered}, neither of {list(places)}")
+            return places[entered]
+        finally:
+            kill(window)
+            window.stdout.close()
+            if not wait_until(lambda: self._blue_corner(first, at_map) is None, 10):
+                raise RuntimeError("key_logger's window stayed")
+
+    def _blue_corner(self, output, point):
+        """The top left corner, on the whole screen, of key_logger's window where it covers
+        the point, or None."""
+        shot = self.screenshot(output.name)
+        x, y = point[0] - output.x, point[1] - output.y
+        if shot.pixel(x, y) != BLUE:
+            return None
+        left, top = x, y
+        while left > 0 and shot.pixel(left - 1, y) == BLUE:
+            left -= 1
+        while top > 0 and shot.pixel(x, top - 1) == BLUE:
+            top -= 1
+        return output.x + left, output.y + top
 
     def key(self, name):
         for pressed in (True, False):

@@ -26,6 +26,14 @@ def privilege():
     return None
 
 
+def _children(pid):
+    """The processes that the process started, by pid."""
+    try:
+        return [int(word) for word in Path(f"/proc/{pid}/task/{pid}/children").read_text().split()]
+    except OSError:
+        return []
+
+
 class ScratchUser:
     """The user of one run; a harness derives from it and calls _make_user and _remove_user.
     Runs side by side in one process (a compositor for one check inside another's) get users of
@@ -59,11 +67,14 @@ class ScratchUser:
 
     def _end(self, process, ask=None):
         """Ends a process of the user's: asked (ask(), by default SIGTERM) and given 10 s, then
-        killed."""
+        killed. SIGTERM goes to the program itself, not to runuser that runs it as the user:
+        runuser, given a signal, passes it on and then waits 2 s before it ends whatever the
+        program does (measured: 2.0 s for each process of a desktop)."""
         if ask:
             ask()
         else:
-            self._as_root(["kill", "-TERM", str(process.pid)])
+            for pid in _children(process.pid) or [process.pid]:
+                self._as_root(["kill", "-TERM", str(pid)])
         try:
             process.wait(timeout=10)
         except subprocess.TimeoutExpired:

@@ -7,8 +7,6 @@ skipped there with the reason.
 Around the saver stands an ordinary window of ours (key_logger, MORL_KEY_LOGGER): a blue
 rectangle that logs every key it gets, so that a check sees both that the saver covers it and
 that no key typed at the saver reaches it."""
-import os
-import select
 import signal
 import subprocess
 import unittest
@@ -20,36 +18,11 @@ from driver_gnome import GnomeDriver
 from driver_kwin import KWinDriver
 from driver_weston import WestonDriver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
+from key_log import BLUE, KEY_LOGGER, KeyLog
 from key_names import evdev_code
 from saver_checks import SIX, WITHIN_FIVE, tiled
 
-KEY_LOGGER = os.environ.get("MORL_KEY_LOGGER", "")
-BLUE = (0x20, 0x40, 0xc0)  # key_logger's window
 TOP_BAR = 32  # GNOME Shell's top bar is this high, and more; the saver must cover it
-
-
-class KeyLog:
-    """The lines key_logger wrote so far (read from its pipe's descriptor itself: a buffered
-    reader would hold lines that select no longer sees)."""
-
-    def __init__(self, process):
-        self.process = process
-        self.lines = []
-        self._rest = b""
-
-    def read(self, limit=0.0):
-        descriptor = self.process.stdout.fileno()
-        while select.select([descriptor], [], [], limit)[0]:
-            chunk = os.read(descriptor, 4096)
-            if not chunk:
-                break
-            *whole, self._rest = (self._rest + chunk).split(b"\n")
-            self.lines += [line.decode().strip() for line in whole]
-            limit = 0.0
-        return self.lines
-
-    def wait_for(self, line, limit=10):
-        return wait_until(lambda: line in self.read(), limit)
 
 
 @unittest.skipUnless(PROGRAM and KEY_LOGGER, "MORL_PROGRAM and MORL_KEY_LOGGER name the programs under test")
@@ -57,8 +30,11 @@ class DesktopCase(NativeCase):
     """The native saver on one desktop (DRIVER) for the class."""
 
     def start_saver(self, *args):
-        process = self.start("/s", "--no-sound", *args)
         first = self.driver.outputs()[0]
+        # A saver that has just ended may still show for a moment (KWin fades a closed surface
+        # out): the new one is looked for once the output shows no plasma.
+        self.assertTrue(wait_until(lambda: not self.covered(first), 10), "an earlier saver's picture stays")
+        process = self.start("/s", "--no-sound", *args)
         self.assertTrue(wait_until(lambda: self.covered(first), 15), "the saver does not cover the first output")
         return process
 
@@ -142,7 +118,7 @@ class InputChecks:
             with self.subTest(six=six):
                 self.driver.move_to(output.x + output.width // 2, output.y + output.height // 2)
                 process = self.start_saver()
-                if getattr(self.driver, "POINTER_ENTERS_WITH_FIRST_MOTION", False):
+                if self.driver.pointer_enters_with_first_motion:
                     # The first motion only tells the saver where the pointer is.
                     self.driver.move_by(2, 0)
                     self.assertStillRuns(process)

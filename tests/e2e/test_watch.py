@@ -12,6 +12,7 @@ from pathlib import Path
 from driver_sway import SwayDriver
 from driver_xvfb import XvfbDriver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
+from wayland_globals import idle_source
 
 # Three seconds without input.
 MINUTES = "0.05"
@@ -28,10 +29,13 @@ def children(pid):
 
 
 class WatchChecks:
-    """What the watcher does on any desktop (a NativeCase with its DRIVER); SOURCE is how it
-    names the desktop's idle source."""
+    """What the watcher does on any desktop (a NativeCase with its DRIVER); source() is how it
+    names the desktop's idle source (SOURCE unless the desktop is asked)."""
 
     SOURCE = ""
+
+    def source(self):
+        return self.SOURCE
 
     def environment(self):
         return dict(super().environment(), DBUS_SESSION_BUS_ADDRESS=NO_BUS)
@@ -58,9 +62,12 @@ class WatchChecks:
         # The watcher waited for its saver's end (and reaped it) before its own.
         self.assertFalse(Path(f"/proc/{again}").exists(), "the saver outlived its watcher")
         said = watcher.stderr.read()
-        self.assertEqual(said.splitlines(), [f"morl: watching for {MINUTES} minutes without input through {self.SOURCE}"])
+        self.assertEqual(said.splitlines(), [f"morl: watching for {MINUTES} minutes without input through {self.source()}"])
 
     def test_sigint_while_the_user_works_ends_the_watcher_at_once(self):
+        # The user has just typed: the idle time starts again (the X11 harness keeps its Xvfb
+        # from run to run, and one left alone for ten minutes is idle at once).
+        self.driver.key("Shift_L")
         watcher = self.start("--watch", "10", "--no-sound")
         self.assertStillRuns(watcher)
         self.assertEqual(children(watcher.pid), [])
@@ -77,8 +84,10 @@ class WatchOnXvfb(WatchChecks, NativeCase):
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
 class WatchOnSway(WatchChecks, NativeCase):
     DRIVER = SwayDriver
-    # sway 1.7 offers KDE's protocol alone; a later one offers the standard notifier first.
-    SOURCE = "the Wayland compositor's KDE idle protocol"
+
+    def source(self):
+        # sway 1.7 offers KDE's protocol alone, 1.10 the standard notifier alone: asked of it.
+        return idle_source(self.driver.env)
 
     def test_the_watcher_ends_with_the_compositor(self):
         watcher = self.start("--watch", "10", "--no-sound")

@@ -20,6 +20,7 @@ from driver_kwin import KWinDriver
 from e2e_case import PROGRAM, wait_until
 from test_morl_desktops import DesktopCase
 from test_watch import children
+from wayland_globals import idle_source
 
 MINUTES = "0.05"  # three seconds without input
 IDLE_SECONDS = 3
@@ -59,9 +60,13 @@ def left_in(work):
 
 
 class WatchChecks:
-    """The watcher on a desktop (a DesktopCase): SOURCE is how it names the desktop's idle source."""
+    """The watcher on a desktop (a DesktopCase): source() is how it names the desktop's idle
+    source (SOURCE unless the desktop is asked)."""
 
     SOURCE = ""
+
+    def source(self):
+        return self.SOURCE
 
     def tearDown(self):
         # A saver that a failed check left behind, ended by pid before its folder goes.
@@ -101,7 +106,7 @@ class WatchChecks:
         self.assertTrue(wait_until(lambda: left_in(self.work) == {}, 5), f"processes are left: {left_in(self.work)}")
         said = watcher.stderr.read()
         self.assertEqual(said.splitlines(),
-                         [f"morl: watching for {MINUTES} minutes without input through {self.SOURCE}"])
+                         [f"morl: watching for {MINUTES} minutes without input through {self.source()}"])
 
 
 
@@ -179,8 +184,10 @@ class WatchOnGnomeInhibited(WatchChecks, DesktopCase):
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
 class WatchOnKWin(CycleCheck, DesktopCase):
     DRIVER = KWinDriver
-    # KWin offers the standard notifier (ext_idle_notifier_v1) beside KDE's own; the watcher takes it.
-    SOURCE = "the Wayland compositor's idle notifier"
+
+    def source(self):
+        # KWin offers the standard notifier (ext_idle_notifier_v1), 5.27 beside KDE's own: asked of it.
+        return idle_source(self.driver.env)
 
 
 if __name__ == "__main__":
