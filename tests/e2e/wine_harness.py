@@ -12,7 +12,11 @@ What Wine on Xvfb without a window manager needs, learnt the hard way:
 - `wine` passes only the low 8 bits of an exit code;
 - message boxes block until dismissed;
 - the first Wine process may deliver one WM_MOUSEMOVE at the unchanged cursor position shortly
-  after a window appears.
+  after a window appears;
+- Wine 10 scales the windows and coordinates of programs that declare no DPI awareness (as
+  morl.scr and the helper do) to the dpi of HKCU\Control Panel\Desktop LogPixels (at 144 the
+  helper saw an 800x600 monitor as 533x400); the checks' places are in pixels, so it is held
+  at 96, where nothing is scaled.
 
 Command line: wine_harness.py setup | teardown | run PROGRAM [ARGS...]
 (`run` is the cross-compiling emulator of the Windows presets.)
@@ -42,6 +46,9 @@ REGISTRY = r"""REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"LogPixels"=dword:00000060
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "UseTakeFocus"="N"
