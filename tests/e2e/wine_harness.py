@@ -14,7 +14,7 @@ What Wine on Xvfb without a window manager needs, learnt the hard way:
 - the first Wine process may deliver one WM_MOUSEMOVE at the unchanged cursor position shortly
   after a window appears;
 - Wine 10 scales the windows and coordinates of programs that declare no DPI awareness (as
-  morl.scr and the helper do) to the dpi of HKCU\Control Panel\Desktop LogPixels (at 144 the
+  morl.scr and the helper do) to the dpi of HKCU\\Control Panel\\Desktop LogPixels (at 144 the
   helper saw an 800x600 monitor as 533x400); the checks' places are in pixels, so it is held
   at 96, where nothing is scaled.
 
@@ -149,8 +149,8 @@ def setup(size=DEFAULT_SIZE, monitors=None, rig=MONITOR_RIGS[0]):
 
 
 def wine_monitors(helper, env):
-    """The monitors Wine reports, through the test helper program, as (left, top, right,
-    bottom) with "primary" after the primary one, in Wine's order."""
+    """The monitors Wine reports, through the test helper program, in Wine's order: one line
+    "left top right bottom" each, with " primary" after the primary one."""
     result = subprocess.run(["wine", str(helper), "monitors"], env=env, capture_output=True, text=True,
                             timeout=60)
     if result.returncode != 0:
