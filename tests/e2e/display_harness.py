@@ -96,8 +96,9 @@ def first_xvfb(numbers, size, noreset=False):
 def monitors_display(monitors, numbers):
     """A display of several monitors, given as (width, height) pairs: side by side from the
     left, the first the primary. Xvfb alone cannot present two monitors; an Xephyr with one
-    screen per monitor, joined by Xinerama and without RANDR (with it Wine sees one monitor),
-    inside an Xvfb that holds them all, can. Both servers take numbers from the range. Returns
+    screen per monitor, joined by Xinerama and without RANDR (with it Wine sees one monitor;
+    Wine 10 sees two but gives both the primary's place and size, see randr_display), inside
+    an Xvfb that holds them all, can. Both servers take numbers from the range. Returns
     (display, Xephyr, Xvfb); stop both when done."""
     free = free_display_numbers(numbers)
     host_size = (sum(w for w, _ in monitors), max(h for _, h in monitors))

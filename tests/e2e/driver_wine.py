@@ -1,6 +1,7 @@
 """The Wine driver: the Windows program under Wine on the Wine harness's display (an Xvfb, or
-for several monitors an Xephyr with one screen per monitor), driven with xdotool as the X11
-driver is, the cursor read by the test helper program (MORL_TEST_HELPER) from Windows itself."""
+for several monitors one on which Wine sees them apart, wine_harness.setup_monitors), driven
+with xdotool as the X11 driver is, the cursor read by the test helper program
+(MORL_TEST_HELPER) from Windows itself."""
 import os
 import shutil
 import subprocess
@@ -26,10 +27,9 @@ class WineDriver(XvfbDriver):
         return None
 
     def start(self):
-        if self.monitors:
-            # Wine keeps to the display it started on: a new display needs a new wineserver.
-            harness.teardown()
-        self.env = harness.setup(monitors=self.monitors)
+        # Wine keeps to the display it started on: a new display needs a new wineserver, which
+        # setup_monitors starts.
+        self.env = harness.setup_monitors(self.monitors, self.helper) if self.monitors else harness.setup()
         return self
 
     def stop(self):

@@ -1,5 +1,5 @@
 """End-to-end checks of morl.scr on two monitors under Wine: an 800x600 primary monitor and a
-640x480 one to its right (an Xephyr with two Xinerama screens, see display_harness). The root
+640x480 one to its right (on a display that wine_harness.setup_monitors chose). The root
 window is painted a colour the plasma never has, so any part of a monitor left uncovered shows.
 The checks every platform shares are in saver_checks."""
 import subprocess

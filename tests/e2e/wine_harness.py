@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The one harness through which every Windows-side test runs: a Wine prefix of our own, an
-Xvfb display of our own (or, for checks on two monitors, an Xephyr with one screen per monitor
-inside an Xvfb), time limits on every run, and helpers to look at and drive the screen.
+Xvfb display of our own (or, for checks on several monitors, a display on which Wine sees them
+apart: see setup_monitors), time limits on every run, and helpers to look at and drive the screen.
 
 What Wine on Xvfb without a window manager needs, learnt the hard way:
 - no crash dialog (it would block forever): WineDbg ShowCrashDialog = 0;
@@ -12,7 +12,11 @@ What Wine on Xvfb without a window manager needs, learnt the hard way:
 - `wine` passes only the low 8 bits of an exit code;
 - message boxes block until dismissed;
 - the first Wine process may deliver one WM_MOUSEMOVE at the unchanged cursor position shortly
-  after a window appears.
+  after a window appears;
+- Wine 10 scales the windows and coordinates of programs that declare no DPI awareness (as
+  morl.scr and the helper do) to the dpi of HKCU\\Control Panel\\Desktop LogPixels (at 144 the
+  helper saw an 800x600 monitor as 533x400); the checks' places are in pixels, so it is held
+  at 96, where nothing is scaled.
 
 Command line: wine_harness.py setup | teardown | run PROGRAM [ARGS...]
 (`run` is the cross-compiling emulator of the Windows presets.)
@@ -24,6 +28,7 @@ import sys
 from pathlib import Path
 
 import display_harness as display
+import randr_display
 from display_harness import DEFAULT_SIZE, kill  # noqa: F401  (kill: the checks end what they started with it)
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -32,11 +37,18 @@ PREFIX = STATE / "prefix"
 DISPLAY_FILE = STATE / "display"
 DISPLAY_NUMBERS = range(91, 140)
 RUN_LIMIT = 300  # seconds for any one program run through the harness
+# The ways of making a display of several monitors, in the order they are tried: Xorg's RandR
+# outputs (randr_display), then Xephyr's screens joined by Xinerama without RandR
+# (display_harness.monitors_display), which Wine 8 sees apart and Wine 10 does not.
+MONITOR_RIGS = ("randr", "xinerama")
 
 REGISTRY = r"""REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"LogPixels"=dword:00000060
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "UseTakeFocus"="N"
@@ -47,9 +59,11 @@ REGISTRY = r"""REGEDIT4
 """
 
 
-def _layout(size, monitors):
-    """The name a display is known by: its size, or its monitors' sizes."""
-    return ",".join(f"{w}x{h}" for w, h in (monitors or [size]))
+def _layout(size, monitors, rig):
+    """The name a display is known by: its size, or its kind and its monitors' sizes."""
+    if not monitors:
+        return f"{size[0]}x{size[1]}"
+    return rig + ":" + ",".join(f"{w}x{h}" for w, h in monitors)
 
 
 def _read_display():
@@ -63,20 +77,30 @@ def _read_display():
         return None
 
 
-def ensure_display(size=DEFAULT_SIZE, monitors=None):
+def _start_monitors(monitors, rig):
+    """A new display of the monitors made the rig's way, as (display, [server pids])."""
+    if rig == "randr":
+        name, server = randr_display.start(monitors, DISPLAY_NUMBERS, STATE / "xorg")
+        return name, [server.pid]
+    name, server, host = display.monitors_display(monitors, DISPLAY_NUMBERS)
+    return name, [server.pid, host.pid]
+
+
+def ensure_display(size=DEFAULT_SIZE, monitors=None, rig=MONITOR_RIGS[0]):
     """Our own display, an existing one of the same layout reused: an Xvfb of the given size,
     or, given monitors as (width, height) pairs, one monitor for each, side by side from the
-    left, the first the primary (display_harness.monitors_display)."""
+    left, the first the primary, made the rig's way (MONITOR_RIGS). Raises RuntimeError when
+    the rig cannot make it here."""
     STATE.mkdir(parents=True, exist_ok=True)
-    layout = _layout(size, monitors)
+    layout = _layout(size, monitors, rig)
     known = _read_display()
     if known and display.alive(known[1]) and known[2] == layout:
         return known[0]
     if known:
         stop_display()
     if monitors:
-        name, server, host = display.monitors_display(monitors, DISPLAY_NUMBERS)
-        DISPLAY_FILE.write_text(f"{name} {server.pid} {layout} {host.pid}\n")
+        name, pids = _start_monitors(monitors, rig)
+        DISPLAY_FILE.write_text(f"{name} {pids[0]} {layout} {' '.join(map(str, pids[1:]))}\n")
         return name
     name, server = display.first_xvfb(DISPLAY_NUMBERS, size)
     DISPLAY_FILE.write_text(f"{name} {server.pid} {layout}\n")
@@ -91,10 +115,10 @@ def stop_display():
     DISPLAY_FILE.unlink(missing_ok=True)
 
 
-def environment(size=DEFAULT_SIZE, monitors=None):
+def environment(size=DEFAULT_SIZE, monitors=None, rig=MONITOR_RIGS[0]):
     env = dict(os.environ)
     env.update({
-        "DISPLAY": ensure_display(size, monitors),
+        "DISPLAY": ensure_display(size, monitors, rig),
         "WINEPREFIX": str(PREFIX),
         "WINEDEBUG": "-all",
         "WINEDLLOVERRIDES": "mscoree,mshtml=",
@@ -102,10 +126,10 @@ def environment(size=DEFAULT_SIZE, monitors=None):
     return env
 
 
-def setup(size=DEFAULT_SIZE, monitors=None):
+def setup(size=DEFAULT_SIZE, monitors=None, rig=MONITOR_RIGS[0]):
     """Display, prefix, settings and a running wineserver; cheap when already done. Wine keeps
     to the display it started on: tear down before setting up another layout."""
-    env = environment(size, monitors)
+    env = environment(size, monitors, rig)
     if not (PREFIX / "system.reg").exists():
         PREFIX.mkdir(parents=True, exist_ok=True)
         subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -122,6 +146,40 @@ def setup(size=DEFAULT_SIZE, monitors=None):
     subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=120, check=False)
     return env
+
+
+def wine_monitors(helper, env):
+    """The monitors Wine reports, through the test helper program, in Wine's order: one line
+    "left top right bottom" each, with " primary" after the primary one."""
+    result = subprocess.run(["wine", str(helper), "monitors"], env=env, capture_output=True, text=True,
+                            timeout=60)
+    if result.returncode != 0:
+        raise RuntimeError(f"the helper could not list the monitors (exit code {result.returncode})")
+    return result.stdout.splitlines()
+
+
+def setup_monitors(monitors, helper):
+    """Wine on a display of the monitors (as ensure_display) on which it sees them apart. Which
+    way of making the display does that depends on the Wine and the X servers at hand, so each
+    of MONITOR_RIGS is tried in turn, from a clean start, and Wine asked through the helper
+    program; the first where Wine reports as many different monitors as were asked for is kept
+    (whether they are the right ones is for the checks to say). Returns setup's environment;
+    raises RuntimeError, with what each way gave, when none does."""
+    tried = []
+    for rig in MONITOR_RIGS:
+        teardown()
+        try:
+            env = setup(monitors=monitors, rig=rig)
+            reported = wine_monitors(helper, env)
+        except RuntimeError as error:
+            tried.append(f"{rig}: {error}")
+            continue
+        areas = {line.removesuffix(" primary") for line in reported}
+        if len(reported) == len(monitors) and len(areas) == len(monitors):
+            return env
+        tried.append(f"{rig}: Wine reports {reported}")
+    teardown()
+    raise RuntimeError("no display of several monitors that Wine sees apart: " + "; ".join(tried))
 
 
 def teardown():
