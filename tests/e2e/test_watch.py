@@ -12,7 +12,7 @@ from pathlib import Path
 from driver_sway import SwayDriver
 from driver_xvfb import XvfbDriver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
-from wayland_globals import idle_source
+from wayland_info import idle_source
 
 # Three seconds without input.
 MINUTES = "0.05"

@@ -20,7 +20,7 @@ from driver_kwin import KWinDriver
 from e2e_case import PROGRAM, wait_until
 from test_morl_desktops import DesktopCase
 from test_watch import children
-from wayland_globals import idle_source
+from wayland_info import idle_source
 
 MINUTES = "0.05"  # three seconds without input
 IDLE_SECONDS = 3
