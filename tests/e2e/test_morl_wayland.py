@@ -338,6 +338,36 @@ class OnSway(WaylandCase):
         finally:
             self.driver.swaymsg(f"output {output.name} scale 1 mode --custom {output.width}x{output.height}")
 
+    def test_at_fractional_scales_the_saver_s_buffers_are_the_output_s_pixels(self):
+        """At 1.25 and 1.5, on modes whose logical size is not whole, the saver draws into buffers
+        of exactly the output's pixels (shown through a viewport at the logical size), so that
+        the compositor shows them without resampling."""
+        output = self.driver.outputs()[0]
+        for width, height, scale in ((1366, 768, 1.5), (1280, 720, 1.25), (1600, 900, 1.5)):
+            with self.subTest(mode=f"{width}x{height}", scale=scale):
+                self.driver.swaymsg(f"output {output.name} mode --custom {width}x{height} scale {scale}")
+                try:
+                    log = self.work / "wayland.log"
+                    with open(log, "w") as stream:
+                        process = self.start("/s", "--no-sound", env=dict(self.env, WAYLAND_DEBUG="client"),
+                                             stderr=stream)
+
+                    def buffers():
+                        said = log.read_text(errors="replace")
+                        return {(int(w), int(h)) for w, h in
+                                re.findall(r"create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),", said)
+                                if int(w) > 1}  # not the one-pixel probes
+
+                    # (grim's picture at a fractional scale is resampled from the logical size, so
+                    # it cannot tell; the buffers the program makes can.)
+                    self.assertTrue(wait_until(buffers, 10), "the saver made no buffer")
+                    self.assertStillRuns(process)
+                    self.assertEqual(buffers(), {(width, height)})
+                    process.send_signal(signal.SIGTERM)
+                    self.assertEndsWith(process, 0)
+                finally:
+                    self.driver.swaymsg(f"output {output.name} scale 1 mode --custom {output.width}x{output.height}")
+
     def test_while_no_frames_are_asked_for_the_saver_rests_and_then_draws_again(self):
         process = self.start_saver()
         drawing = cpu_seconds_over(process.pid, 3.0)
