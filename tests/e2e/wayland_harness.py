@@ -135,7 +135,7 @@ class Compositor(ScratchUser):
         command = [*self.root, "setpriv", "--reuid", self.name, "--regid", self.name, "--init-groups",
                    "env", "-i", *env, "sway", "-c", str(self.home / "config")]
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=open(f"/tmp/sway-{time.time_ns()}.log", "w"), start_new_session=True)
         deadline = time.monotonic() + 15
         socket = None
         ipc = None
