@@ -24,6 +24,10 @@ class Music(WineCase):
         super().setUp()
         self.ini = harness.windows_directory() / "control.ini"
         (self.temp / "tmp.mid").unlink(missing_ok=True)
+        # The pointer away from the edges, and long enough before a saver starts that Wine has
+        # seen it there.
+        harness.xdotool("mousemove", 500, 400, env=self.env)
+        time.sleep(1.0)
 
     def tearDown(self):
         super().tearDown()
@@ -32,13 +36,20 @@ class Music(WineCase):
     def no_error_box(self):
         return all(self.helper("text", caption).returncode != 0 for caption in ("Lorvane", "Morl"))
 
+    def end_with_a_move(self):
+        """Moves the pointer 20 pixels, back and forth from one saver to the next. (No move
+        before a saver starts: Wine might tell it the pointer's old place, and the move would
+        end it at once.)"""
+        self.step = -getattr(self, "step", -20)
+        harness.xdotool("mousemove_relative", "--", self.step, 0, env=self.env)
+
     def run_saver_once(self, *args):
-        harness.xdotool("mousemove", 500, 400, env=self.env)
         process = self.start(*args)
-        self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
+        self.assertTrue(wait_until(self.plasma_on_screen, 20),
+                        f"the saver never covered the screen (its exit code: {process.poll()})")
         time.sleep(1.5)  # some ticks, with the music playing when sound is on
         self.assertTrue(self.no_error_box())
-        harness.xdotool("mousemove", 520, 400, env=self.env)
+        self.end_with_a_move()
         self.assertEqual(harness.finish(process, 15), 0)
 
     def test_no_music_file_is_left_after_the_saver_with_sound_on_or_off(self):
@@ -51,13 +62,12 @@ class Music(WineCase):
         self.ini.write_bytes(b"[morl]\r\nsound=on\r\n")
         scr = subprocess.run(["winepath", "-w", SCR], env=self.env, capture_output=True, text=True,
                              timeout=60).stdout.strip()
-        harness.xdotool("mousemove", 500, 400, env=self.env)
         process = self.start("/c", f"set TMP=C:\\no-such-folder&& set TEMP=C:\\no-such-folder&& {scr} /s",
                              program="cmd")
         self.assertTrue(wait_until(self.plasma_on_screen, 20), "the saver never covered the screen")
         time.sleep(1.0)
         self.assertTrue(self.no_error_box())
-        harness.xdotool("mousemove", 520, 400, env=self.env)
+        self.end_with_a_move()
         self.assertEqual(harness.finish(process, 15), 0)
         self.assertEqual(self.ini.read_bytes(), b"[morl]\r\nsound=on\r\n")
 
