@@ -26,7 +26,10 @@ function(morl_e2e_suite name)
   add_test(NAME ${name}
            COMMAND ${Python3_EXECUTABLE} -m unittest -v ${suite_MODULE}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${suite_ENVIRONMENT}" TIMEOUT ${suite_TIMEOUT})
+  # A suite that passed with checks skipped (unittest's "OK (skipped=N)", each with its reason in
+  # the log) is counted as skipped, so that the run's summary names it.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${suite_ENVIRONMENT}" TIMEOUT ${suite_TIMEOUT}
+                                          SKIP_REGULAR_EXPRESSION "OK \\(skipped=[0-9]+\\)")
   if(suite_RUN_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
