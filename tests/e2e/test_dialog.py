@@ -73,6 +73,16 @@ class Dialog(WineCase):
         harness.xdotool("mousemove", self.client[0] + x, self.client[1] + y, "click", "1", env=self.env)
         time.sleep(0.3)
 
+    def cancel_after_the_saver(self, process):
+        """Clicks Cancel once the dialog shows again after a Test's saver, and expects the dialog to
+        end with 0. Under Wine 10 the first click while the focus comes back to the dialog is now
+        and then lost (2 runs in about 20 here), so a dialog still open after 5 s gets a second."""
+        self.assertTrue(wait_until(self.dialog_visible, 10), "the dialog did not come back")
+        self.click(180, 210)  # Cancel
+        if not wait_until(lambda: process.poll() is not None, 5):
+            self.click(180, 210)
+        self.assertEqual(harness.finish(process, 10), 0)
+
     def client_pixel(self, shot, x, y):
         return shot.pixel(self.client[0] + x, self.client[1] + y)
 
@@ -118,8 +128,7 @@ class Dialog(WineCase):
         self.assertTrue(wait_until(lambda: self.cursor() == "showing", 10))
         self.assertTrue(self.dialog_visible())
         self.assertIsNone(process.poll())
-        self.click(180, 210)  # Cancel
-        self.assertEqual(harness.finish(process, 10), 0)
+        self.cancel_after_the_saver(process)
         self.assertIn("sound=on", self.ini.read_text(errors="replace").replace(" ", ""))
 
     def test_the_readme_is_read_in_the_ansi_code_page(self):
@@ -170,8 +179,7 @@ class Dialog(WineCase):
         harness.xdotool("mousemove_relative", "--", 6, 0, env=self.env)
         self.assertTrue(wait_until(lambda: self.cursor() == "showing", 10))
         self.assertIsNone(self.box_text(), "an error box")
-        self.click(180, 210)  # Cancel
-        self.assertEqual(harness.finish(process, 10), 0)
+        self.cancel_after_the_saver(process)
         self.assertFalse(self.ini.exists())
         self.assertIn("sound=off", self.user_ini.read_text(errors="replace").replace(" ", ""))
 
