@@ -33,6 +33,7 @@ public:
     TWindowState WindowState = TWindowState::wsNormal;
     TFormStyle FormStyle = TFormStyle::fsNormal;
     TColor Color = clBtnFace;
+    TPixelScaling PixelScaling = TPixelScaling::psScreenPixels;
 
     TCanvas Canvas;
 

@@ -37,8 +37,8 @@ constexpr std::uint32_t LButtonUp = 514;
 constexpr std::uint32_t RButtonDown = 516;
 constexpr std::uint32_t RButtonUp = 517;
 // The framework's own, in the range Windows leaves to applications (WM_APP and above): the
-// monitors changed. A backend that follows monitors coming and going posts it; Windows never
-// sends it, so the Windows program keeps the monitors it started with.
+// monitors changed. A backend that follows monitors coming and going posts it (the Windows
+// one when the system tells a window of a new display mode or a new scale).
 constexpr std::uint32_t MonitorsChanged = 0x8000 + 0x100;
 }  // namespace wm
 

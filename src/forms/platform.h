@@ -30,6 +30,12 @@ enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // fsStayOnTop: the window stays above every window that is not top-most as well.
 enum class TFormStyle { fsNormal, fsStayOnTop };
+// How a window meets a screen of more than 96 dpi, on a system that scales windows
+// (Windows at 125% and more): psScreenPixels, it draws in the screen's own pixels, each
+// monitor's at its own scale, as sharp and as many as there are; psSystemScaled, it is laid
+// out in the pixels of a 96-dpi screen and the system enlarges the whole window, so it keeps
+// its look at any scale. Systems that do not scale windows draw both kinds in screen pixels.
+enum class TPixelScaling { psScreenPixels, psSystemScaled };
 
 // What a form asks of its native window.
 class NativeWindow {

@@ -30,6 +30,9 @@ std::int32_t BackgroundEntry(std::int32_t x, std::int32_t y) {
 Tconfigscreen::Tconfigscreen(TApplication& application) : TForm(application) {
     BorderStyle = TBorderStyle::bsSingle;
     Color = clBtnFace;
+    // No scaling of its own: positions, sizes and font heights are pixels, and on a screen of
+    // more dpi the system enlarges the whole dialog, as it does a program made for 96 dpi.
+    PixelScaling = TPixelScaling::psSystemScaled;
     SetCaption("configscreen");
     SetBounds(288, 167, 360, 400);
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };

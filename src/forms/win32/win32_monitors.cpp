@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "forms/win32/win32_dpi.h"
 #include "forms/win32/win32_platform.h"
 
 namespace morl {
@@ -20,6 +21,7 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
 }  // namespace
 
 std::vector<TMonitor> Win32Platform::Monitors() const {
+    const DpiScope scaling(TPixelScaling::psScreenPixels);
     std::vector<TMonitor> monitors;
     EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
     return monitors;

@@ -3,6 +3,7 @@
 #include "forms/application.h"
 #include "forms/form.h"
 #include "forms/win32/mci_device_win32.h"
+#include "forms/win32/win32_dpi.h"
 #include "forms/win32/win32_window.h"
 
 namespace morl {
@@ -68,6 +69,13 @@ void Win32Platform::ShowApplicationWindow() {
 }
 
 void Win32Platform::MinimizeApplication() { ShowWindow(application_window_, SW_MINIMIZE); }
+
+void Win32Platform::PostMonitorsChanged(HWND window) {
+    MSG waiting;
+    if (!PeekMessageW(&waiting, window, wm::MonitorsChanged, wm::MonitorsChanged, PM_NOREMOVE)) {
+        PostMessageW(window, wm::MonitorsChanged, 0, 0);
+    }
+}
 
 LRESULT CALLBACK Win32Platform::ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
@@ -144,7 +152,18 @@ void Win32Platform::Dispatch(const TMsg& msg) {
     DispatchMessageW(&system_msg);
 }
 
+std::int32_t Win32Platform::ScreenWidth() const {
+    const DpiScope scaling(TPixelScaling::psScreenPixels);
+    return GetSystemMetrics(SM_CXSCREEN);
+}
+
+std::int32_t Win32Platform::ScreenHeight() const {
+    const DpiScope scaling(TPixelScaling::psScreenPixels);
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+
 std::int32_t Win32Platform::PixelsPerInch() const {
+    const DpiScope scaling(TPixelScaling::psScreenPixels);
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
@@ -152,6 +171,7 @@ std::int32_t Win32Platform::PixelsPerInch() const {
 }
 
 TPoint Win32Platform::GetCursorPos() const {
+    const DpiScope scaling(TPixelScaling::psScreenPixels);
     POINT point{};
     ::GetCursorPos(&point);
     return TPoint{point.x, point.y};

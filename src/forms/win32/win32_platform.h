@@ -7,7 +7,8 @@
 namespace morl {
 
 // The framework on the plain Win32 API: one window per form, the thread's message queue,
-// the primary screen, the system cursor and message boxes.
+// the primary screen, the system cursor and message boxes. The screen, its monitors and the
+// cursor are measured in the screen's own pixels, whichever window's handler asks.
 class Win32Platform : public Platform {
 public:
     explicit Win32Platform(HINSTANCE instance);
@@ -21,8 +22,8 @@ public:
     bool TakeWaitingMessage(TMsg& msg) override;
     void Dispatch(const TMsg& msg) override;
     void PostQuit() override { PostQuitMessage(0); }
-    std::int32_t ScreenWidth() const override { return GetSystemMetrics(SM_CXSCREEN); }
-    std::int32_t ScreenHeight() const override { return GetSystemMetrics(SM_CYSCREEN); }
+    std::int32_t ScreenWidth() const override;
+    std::int32_t ScreenHeight() const override;
     std::int32_t PixelsPerInch() const override;
     // The display monitors the system enumerates (win32_monitors.cpp).
     std::vector<TMonitor> Monitors() const override;
@@ -44,6 +45,8 @@ public:
     // Minimising a form minimises the program: the application window, which hides the forms
     // it owns until the user restores it.
     void MinimizeApplication();
+    // Tells the window's form that the monitors changed, once however many changes wait.
+    void PostMonitorsChanged(HWND window);
 
 private:
     static LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/form.h"
+#include "forms/win32/win32_dpi.h"
 #include "forms/win32/win32_memo.h"
 #include "forms/win32/win32_platform.h"
 
@@ -28,6 +29,9 @@ Win32Window::Win32Window(Win32Platform& platform, TForm& form)
       form_(form),
       style_(StyleFor(form.BorderStyle) | WS_CLIPCHILDREN),
       ex_style_(form.FormStyle == TFormStyle::fsStayOnTop ? WS_EX_TOPMOST : 0) {
+    // The window takes the scaling of the thread that creates it, for good; its children
+    // take its own.
+    const DpiScope scaling(form_.PixelScaling);
     // Owned by the application window, which stands for the program in the system's lists.
     hwnd_ = CreateWindowExW(ex_style_, platform_.WindowClassFor(form.ClassName()), L"", style_, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, platform_.ApplicationWindow(), nullptr,
@@ -48,6 +52,7 @@ Win32Window::~Win32Window() {
 }
 
 void Win32Window::Show(TWindowState state) {
+    const DpiScope scaling(form_.PixelScaling);
     platform_.ShowApplicationWindow();
     if (state == TWindowState::wsMaximized) {
         // A borderless window covers the whole primary screen from (0, 0); WM_GETMINMAXINFO
@@ -71,25 +76,48 @@ void Win32Window::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_,
 
 void Win32Window::SetBounds(std::int32_t left, std::int32_t top, std::int32_t client_width,
                             std::int32_t client_height) {
+    const DpiScope scaling(form_.PixelScaling);
     RECT outer{0, 0, client_width, client_height};
     AdjustWindowRectEx(&outer, style_, FALSE, ex_style_);
     SetWindowPos(hwnd_, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    FitClientArea(client_width, client_height);
 }
 
 void Win32Window::SetClientSize(std::int32_t client_width, std::int32_t client_height) {
+    const DpiScope scaling(form_.PixelScaling);
     RECT outer{0, 0, client_width, client_height};
     AdjustWindowRectEx(&outer, style_, FALSE, ex_style_);
     SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitClientArea(client_width, client_height);
+}
+
+void Win32Window::FitClientArea(std::int32_t client_width, std::int32_t client_height) {
+    // The frame a system draws may differ from the one AdjustWindowRectEx computes: Wine draws
+    // the frame of a window that the system enlarges at its own size, so the enlarged client
+    // area comes out taller than asked. The outer size then grows or shrinks by the difference.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const LONG extra_width = client_width - client.right;
+    const LONG extra_height = client_height - client.bottom;
+    if (extra_width == 0 && extra_height == 0) return;
+    RECT outer{};
+    GetWindowRect(hwnd_, &outer);
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + extra_width, outer.bottom - outer.top + extra_height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Window::InvalidateRect(const TRect& rect) {
+    const DpiScope scaling(form_.PixelScaling);
     const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
     ::InvalidateRect(hwnd_, &area, FALSE);
 }
 
-std::unique_ptr<NativeMemo> Win32Window::CreateMemo(TMemo& memo) { return std::make_unique<Win32Memo>(hwnd_, memo); }
+std::unique_ptr<NativeMemo> Win32Window::CreateMemo(TMemo& memo) {
+    const DpiScope scaling(form_.PixelScaling);
+    return std::make_unique<Win32Memo>(hwnd_, memo);
+}
 
 void Win32Window::Paint() {
     PAINTSTRUCT paint;
@@ -117,6 +145,7 @@ void Win32Window::Paint() {
 }
 
 TRect Win32Window::ClientRect() const {
+    const DpiScope scaling(form_.PixelScaling);
     RECT client{};
     GetClientRect(hwnd_, &client);
     return TRect{client.left, client.top, client.right, client.bottom};
@@ -154,6 +183,15 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             break;
         case WM_ERASEBKGND:
             return 1;  // painting erases the background itself, without flicker
+        case WM_DISPLAYCHANGE:
+        case WM_DPICHANGED:
+            // A monitor took another mode or another scale, or the window went to a monitor of
+            // another scale: the form looks at the monitors again (a saver starts again at its
+            // monitor's new size). A window in screen pixels keeps the place and size it has,
+            // rather than the one the system proposes for the new scale: its pixels are the
+            // screen's at any scale.
+            platform_.PostMonitorsChanged(hwnd_);
+            return 0;
         case WM_GETMINMAXINFO:
             if (form_.BorderStyle == TBorderStyle::bsNone) {
                 auto* info = reinterpret_cast<MINMAXINFO*>(lparam);

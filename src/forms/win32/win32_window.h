@@ -34,6 +34,8 @@ public:
 
 private:
     LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    // Corrects the outer size once, so that the client area has the size asked.
+    void FitClientArea(std::int32_t client_width, std::int32_t client_height);
     void Paint();
 
     Win32Platform& platform_;
