@@ -11,11 +11,17 @@ from driver_xvfb import XvfbDriver
 
 
 class WineDriver(XvfbDriver):
+    """DPI: the screen's dpi that Wine is set to (wine_harness.setup); SIZE: the size of the
+    display of one monitor."""
+
     NAME = "wine"
+    DPI = 96
+    SIZE = harness.DEFAULT_SIZE
 
     def __init__(self, monitors=None, helper=None):
         super().__init__(monitors)
         self.helper = helper or os.environ.get("MORL_TEST_HELPER", "")
+        self.dpi = self.DPI
 
     @classmethod
     def available(cls):
@@ -29,14 +35,24 @@ class WineDriver(XvfbDriver):
     def start(self):
         # Wine keeps to the display it started on: a new display needs a new wineserver, which
         # setup_monitors starts.
-        self.env = harness.setup_monitors(self.monitors, self.helper) if self.monitors else harness.setup()
+        if self.monitors:
+            self.env = harness.setup_monitors(self.monitors, self.helper, dpi=self.dpi)
+        else:
+            self.env = harness.setup(size=self.SIZE, dpi=self.dpi)
         return self
+
+    def set_dpi(self, dpi):
+        """Wine at another dpi, on the same display: its server starts again."""
+        self.dpi = dpi
+        return self.start()
 
     def stop(self):
         # The display of one monitor stays for the next run, as the harness keeps it (its
         # teardown ends it); after several, later checks start on a display of one monitor.
-        if self.monitors:
+        if self.monitors or self.SIZE != harness.DEFAULT_SIZE:
             harness.teardown()
+        elif self.dpi != 96:
+            self.set_dpi(96)
 
     def launch(self, program, *args, env=None, cwd=None, stdin=None, stdout=None, stderr=None):
         return super().launch("wine", program, *args, env=env, cwd=cwd, stdin=stdin, stdout=stdout, stderr=stderr)

@@ -13,10 +13,12 @@ What Wine on Xvfb without a window manager needs, learnt the hard way:
 - message boxes block until dismissed;
 - the first Wine process may deliver one WM_MOUSEMOVE at the unchanged cursor position shortly
   after a window appears;
-- Wine 10 scales the windows and coordinates of programs that declare no DPI awareness (as
-  morl.scr and the helper do) to the dpi of HKCU\\Control Panel\\Desktop LogPixels (at 144 the
-  helper saw an 800x600 monitor as 533x400); the checks' places are in pixels, so it is held
-  at 96, where nothing is scaled.
+- Wine 10 scales the windows and coordinates of programs that declare no DPI awareness to the
+  dpi of HKCU\\Control Panel\\Desktop LogPixels (at 144 an unaware program sees an 800x600
+  monitor as 533x400), and it reads that value when its server starts. morl.scr and the helper
+  are per-monitor aware, but the dialog is laid out for 96 dpi and enlarged: the checks' places
+  are in pixels, so the dpi is 96 unless a check asks for another (setup's dpi), which
+  restarts the server. Wine gives every monitor that one dpi.
 
 Command line: wine_harness.py setup | teardown | run PROGRAM [ARGS...]
 (`run` is the cross-compiling emulator of the Windows presets.)
@@ -48,7 +50,7 @@ REGISTRY = r"""REGEDIT4
 "ShowCrashDialog"=dword:00000000
 
 [HKEY_CURRENT_USER\Control Panel\Desktop]
-"LogPixels"=dword:00000060
+"LogPixels"=dword:{dpi:08x}
 
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "UseTakeFocus"="N"
@@ -97,7 +99,7 @@ def ensure_display(size=DEFAULT_SIZE, monitors=None, rig=MONITOR_RIGS[0]):
     if known and display.alive(known[1]) and known[2] == layout:
         return known[0]
     if known:
-        stop_display()
+        teardown()  # Wine keeps to the display it started on
     if monitors:
         name, pids = _start_monitors(monitors, rig)
         DISPLAY_FILE.write_text(f"{name} {pids[0]} {layout} {' '.join(map(str, pids[1:]))}\n")
@@ -126,19 +128,25 @@ def environment(size=DEFAULT_SIZE, monitors=None, rig=MONITOR_RIGS[0]):
     return env
 
 
-def setup(size=DEFAULT_SIZE, monitors=None, rig=MONITOR_RIGS[0]):
-    """Display, prefix, settings and a running wineserver; cheap when already done. Wine keeps
-    to the display it started on: tear down before setting up another layout."""
+def setup(size=DEFAULT_SIZE, monitors=None, rig=MONITOR_RIGS[0], dpi=96):
+    """Display, prefix, settings (the screen's dpi among them) and a running wineserver; cheap
+    when already done. Wine keeps to the display it started on: tear down before setting up
+    another layout."""
     env = environment(size, monitors, rig)
     if not (PREFIX / "system.reg").exists():
         PREFIX.mkdir(parents=True, exist_ok=True)
         subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=180, check=False)
-    registry = STATE / "settings.reg"
-    if not registry.exists() or registry.read_text() != REGISTRY:
-        registry.write_text(REGISTRY)
+    registry, settings = STATE / "settings.reg", REGISTRY.format(dpi=dpi)
+    if not registry.exists() or registry.read_text() != settings:
+        registry.write_text(settings)
         subprocess.run(["wine", "regedit", str(registry)], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=False)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
+        # The dpi counts from the server's next start.
+        subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30, check=False)
+        subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30, check=False)
     # Nothing started here may keep the caller's output open: a test runner reading it would
     # wait for the persistent server and the services to end.
     subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -158,7 +166,7 @@ def wine_monitors(helper, env):
     return result.stdout.splitlines()
 
 
-def setup_monitors(monitors, helper):
+def setup_monitors(monitors, helper, dpi=96):
     """Wine on a display of the monitors (as ensure_display) on which it sees them apart. Which
     way of making the display does that depends on the Wine and the X servers at hand, so each
     of MONITOR_RIGS is tried in turn, from a clean start, and Wine asked through the helper
@@ -169,7 +177,7 @@ def setup_monitors(monitors, helper):
     for rig in MONITOR_RIGS:
         teardown()
         try:
-            env = setup(monitors=monitors, rig=rig)
+            env = setup(monitors=monitors, rig=rig, dpi=dpi)
             reported = wine_monitors(helper, env)
         except RuntimeError as error:
             tried.append(f"{rig}: {error}")

@@ -15,6 +15,11 @@
 //                          left and top in screen coordinates
 //   monitors               prints one line per display monitor: left top right bottom, and
 //                          "primary" after the primary one
+//   unaware-host X Y W H HIDE_MS   the same host, as a program that declares no dpi
+//                          awareness makes it: on a screen of more than 96 dpi a system that
+//                          scales such programs shows it enlarged, at a place enlarged alike
+// The helper is per-monitor dpi aware where the system has it, as morl.scr is: its places and
+// sizes (the host's, the monitors', the rectangles) are the screen's own pixels at any dpi.
 #include <windows.h>
 
 #include <cctype>
@@ -129,11 +134,33 @@ HWND FindVisible(const char* caption) {
     return window && IsWindowVisible(window) ? window : nullptr;
 }
 
+using DpiContextEntry = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+
+// A user32 entry that older systems lack, or nullptr.
+template <typename Entry>
+Entry User32Entry(const char* name) {
+    return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
+
+void BecomeDpiAware() {
+    using ProcessEntry = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    if (auto set = User32Entry<ProcessEntry>("SetProcessDpiAwarenessContext")) {
+        set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    }
+}
+
+// The thread's windows from now on are those of a program that declares no dpi awareness.
+void BecomeDpiUnaware() {
+    if (auto set = User32Entry<DpiContextEntry>("SetThreadDpiAwarenessContext")) set(DPI_AWARENESS_CONTEXT_UNAWARE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    BecomeDpiAware();
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "host" && argc == 7) {
+    if ((command == "host" || command == "unaware-host") && argc == 7) {
+        if (command == "unaware-host") BecomeDpiUnaware();
         return Host(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                     std::atoi(argv[6]));
     }
@@ -196,7 +223,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", (info.flags & CURSOR_SHOWING) ? "showing" : "hidden");
         return 0;
     }
-    std::fprintf(stderr, "usage: test_helper host X Y W H HIDE_MS | text CAPTION | memo CAPTION | press-ok CAPTION | close "
+    std::fprintf(stderr, "usage: test_helper host|unaware-host X Y W H HIDE_MS | text CAPTION | memo CAPTION | press-ok CAPTION | close "
                  "CAPTION | toplevel IMAGE | cursor | rect CAPTION | monitors\n");
     return 2;
 }

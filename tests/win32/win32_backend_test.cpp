@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace {
 
 class Win32Fixture : public ::testing::Test {
 protected:
+    // The quit that an earlier test's application posted may still wait in the thread's queue.
+    void SetUp() override {
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
     Win32Platform platform{GetModuleHandleW(nullptr)};
     TApplication application{platform};
 };
@@ -145,6 +152,73 @@ TEST_F(Screen_, AStayOnTopFormIsATopMostWindowAtItsBounds) {
         GetWindowRect(hwnd, &outer);
         EXPECT_EQ((TRect{outer.left, outer.top, outer.right, outer.bottom}), (TRect{30, 40, 150, 130}));
     }
+}
+
+TEST_F(Screen_, ANewScaleOrDisplayModeTellsTheFormOnceAndTheWindowKeepsItsPlace) {
+    TForm form(application);
+    form.BorderStyle = TBorderStyle::bsNone;
+    form.SetBounds(30, 40, 120, 90);
+    int told = 0;
+    form.OnMonitorsChange = [&](TObject*) { ++told; };
+    form.Show();
+    const HWND hwnd = reinterpret_cast<HWND>(form.Handle());
+    // The place the system proposes for a window that follows the new scale of 150%.
+    RECT proposed{45, 60, 225, 195};
+    struct Change {
+        const char* name;
+        std::vector<UINT> messages;
+    };
+    for (const Change& change : {Change{"scale", {WM_DPICHANGED}}, Change{"display mode", {WM_DISPLAYCHANGE}},
+                                  Change{"both", {WM_DPICHANGED, WM_DISPLAYCHANGE, WM_DPICHANGED}}}) {
+        SCOPED_TRACE(change.name);
+        told = 0;
+        for (UINT message : change.messages) {
+            const WPARAM wparam = message == WM_DPICHANGED ? MAKEWPARAM(144, 144) : 32;
+            const LPARAM lparam = message == WM_DPICHANGED ? reinterpret_cast<LPARAM>(&proposed) : MAKELPARAM(1024, 768);
+            SendMessageW(hwnd, message, wparam, lparam);
+        }
+        application.ProcessMessages();
+        EXPECT_EQ(told, 1);
+        RECT outer{};
+        GetWindowRect(hwnd, &outer);
+        EXPECT_EQ((TRect{outer.left, outer.top, outer.right, outer.bottom}), (TRect{30, 40, 150, 130}));
+    }
+}
+
+template <typename Entry>
+Entry User32Entry(const char* name) {
+    return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+TEST_F(Screen_, AFormLaidOutFor96DpiIsScaledByTheSystemAndOneShownFromItsHandlerIsInScreenPixels) {
+    const auto is_valid = User32Entry<BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT)>("IsValidDpiAwarenessContext");
+    const auto context_of = User32Entry<DPI_AWARENESS_CONTEXT(WINAPI*)(HWND)>("GetWindowDpiAwarenessContext");
+    const auto awareness_of =
+        User32Entry<DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT)>("GetAwarenessFromDpiAwarenessContext");
+    if (!is_valid || !context_of || !awareness_of || !is_valid(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+        GTEST_SKIP() << "this system has no per-monitor dpi awareness version 2";
+    }
+    TForm dialog(application);
+    dialog.BorderStyle = TBorderStyle::bsSingle;
+    dialog.PixelScaling = TPixelScaling::psSystemScaled;
+    dialog.SetBounds(20, 20, 200, 100);
+    // The dialog's Test: its click handler shows a window of screen pixels, while the system
+    // runs the dialog's window procedure in the dialog's 96-dpi pixels.
+    std::unique_ptr<TForm> saver;
+    dialog.OnClick = [&](TObject*) {
+        saver = std::make_unique<TForm>(application);
+        saver->BorderStyle = TBorderStyle::bsNone;
+        saver->SetBounds(0, 0, 50, 50);
+        saver->Show();
+    };
+    dialog.Show();
+    const HWND dialog_window = reinterpret_cast<HWND>(dialog.Handle());
+    PostMessageW(dialog_window, WM_LBUTTONDOWN, MK_LBUTTON, MakeMouseLParam(5, 5));
+    PostMessageW(dialog_window, WM_LBUTTONUP, 0, MakeMouseLParam(5, 5));
+    application.ProcessMessages();
+    ASSERT_TRUE(saver);
+    EXPECT_EQ(awareness_of(context_of(dialog_window)), DPI_AWARENESS_UNAWARE);
+    EXPECT_EQ(awareness_of(context_of(reinterpret_cast<HWND>(saver->Handle()))), DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
 // A 32-bit memory surface the device draws on, read back pixel by pixel.
