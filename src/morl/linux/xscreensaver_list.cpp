@@ -244,9 +244,9 @@ int AddMorlToXScreenSaver(const char* home, const std::string& defaults_path, st
         err << "morl: cannot read " << path << ": " << std::strerror(error) << "\n";
         return 1;
     }
-    if (user_text && MorlInList(*user_text) != MorlListed::No) {
+    if (const MorlListed listed = user_text ? MorlInList(*user_text) : MorlListed::No; listed != MorlListed::No) {
         out << "morl: Morl is in XScreenSaver's list already (" << path << "), "
-            << (MorlInList(*user_text) == MorlListed::Off ? "turned off there; " : "") << "nothing changed\n";
+            << (listed == MorlListed::Off ? "turned off there; " : "") << "nothing changed\n";
         return 0;
     }
     const bool own_list = user_text && FindList(LinesOf(*user_text));
