@@ -128,7 +128,6 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   function windowSize() {
     return [Math.round(window.innerWidth * dpr()), Math.round(window.innerHeight * dpr())];
   }
-  let waitingForSize = false;  // a run wanted while the window has no size yet
 
   // What a gesture is called where the pointer is a finger, and elsewhere.
   const gesture = () => (window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 'Tap' : 'Click');
@@ -183,10 +182,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     canvas.height = height;
     still.hidden = true;
     soundSwitch.hidden = saverRules;
-    // A web view laid out only once it is shown has no size yet: the run starts when it has one.
-    waitingForSize = width === 0 || height === 0;
-    if (waitingForSize) Module._morl_stop();
-    else Module._morl_start(width, height, saverRules ? 1 : 0, soundChoice(), manualClock ? 1 : 0);
+    // A web view laid out only once it is shown may have no size yet: its run, of no pixels,
+    // starts again when it has one.
+    Module._morl_start(width, height, saverRules ? 1 : 0, soundChoice(), manualClock ? 1 : 0);
     saverRunning = saverRules;
     lookRunning = !saverRules;
     Module.morl.state = saverRules ? 'saver' : 'look';
@@ -220,7 +218,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   function frame() {
     followWindow();
-    if (!manualClock && !waitingForSize && (saverRunning || lookRunning)) {
+    if (!manualClock && (saverRunning || lookRunning)) {
       const running = Module._morl_frame();
       if (saverRunning && !running) ended();
     }

@@ -278,6 +278,23 @@ test('a new size starts the saver again at that size: the canvas equals the nati
   await look.close();
 });
 
+test('a page laid out at no size (a web view not shown yet) starts the saver once it has a size', { skip }, async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+  await page.setContent(`<iframe id="view" style="border: 0; width: 0; height: 0"
+    src="${origin}/morl.html?saver=1&clock=manual&sound=off"></iframe>`);
+  const view = await (await page.$('#view')).contentFrame();
+  await view.waitForFunction(() => Module.morl && Module.morl.state === 'saver', { timeout: 30000 });
+  const canvasSize = () => view.evaluate(() => { const canvas = document.getElementById('morl'); return [canvas.width, canvas.height]; });
+  assert.deepEqual(await canvasSize(), [0, 0]);
+  await page.evaluate(() => { const frame = document.getElementById('view'); frame.style.width = '640px'; frame.style.height = '360px'; });
+  await view.waitForFunction(() => document.getElementById('morl').width === 640, { timeout: 10000 });
+  assert.deepEqual(await canvasSize(), [640, 360]);
+  const differing = differingPixels(nativeStill(640, 360, 43), await canvasAfter(view, 43));
+  assert.equal(differing, 0, `${differing} pixels differ once laid out at 640x360`);
+  await page.close();
+});
+
 async function shownText(page, selector) {
   return page.evaluate((which) => { const element = document.querySelector(which); return element.hidden ? null : element.textContent; },
                        selector);
