@@ -10,6 +10,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   const soundParam = params.get('sound');
   const canvas = document.getElementById('morl');
   const still = document.getElementById('still');
+  const hint = document.getElementById('hint');
+  const soundSwitch = document.getElementById('sound');
   let context = null;
   let tile = null;       // the program's tile, as an ImageData over its memory
   let boxSource = null;  // the program's full-size RGBA buffer, likewise
@@ -112,6 +114,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     },
     showCursor(shown) { canvas.style.cursor = shown ? '' : 'none'; },
     state: 'loading',
+    runs: 0,
     music,
   };
 
@@ -121,37 +124,79 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   let lookRunning = false;
   let wakeLock = null;
 
-  function sizeCanvas() {
-    canvas.width = Math.round(window.innerWidth * dpr());
-    canvas.height = Math.round(window.innerHeight * dpr());
+  // The window's size in the canvas's pixels: the size a run is for.
+  function windowSize() {
+    return [Math.round(window.innerWidth * dpr()), Math.round(window.innerHeight * dpr())];
   }
 
-  // Sound on or off: the choice in the address (?sound=on or ?sound=off) is kept in the
-  // browser's storage, so a saver host that once opened the page with it need not say it again.
-  // With neither, the saver's own default holds.
+  // What a gesture is called where the pointer is a finger, and elsewhere.
+  const gesture = () => (window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 'Tap' : 'Click');
+  function sayWhatToDo() {
+    hint.textContent = gesture() === 'Tap' ? 'Tap to start the saver in full screen'
+      : 'Click or press a key to start the saver in full screen';
+    still.textContent = `${gesture()} to start again`;
+  }
+
+  // Sound on or off: the choice in the address (?sound=on or ?sound=off) and the page's switch
+  // are kept in the browser's storage, so a saver host that once opened the page with it need not
+  // say it again. With neither, the saver's own setting holds.
   const StoredSound = 'morl.sound';
-  function soundChoice() {
-    const asked = soundParam === 'on' || soundParam === 'off' ? soundParam : null;
-    let stored = null;
+  let keptSound = null;  // where there is no storage (a page opened from a file, in some browsers)
+  function keepSound(choice) {
+    keptSound = choice;
     try {
-      if (asked) window.localStorage.setItem(StoredSound, asked);
-      stored = window.localStorage.getItem(StoredSound);
+      window.localStorage.setItem(StoredSound, choice);
     } catch (error) {
-      // No storage here (a page opened from a file, in some browsers): the address decides.
+      // Kept for this page only.
     }
-    const choice = asked || stored;
-    if (choice === 'on') return 1;
-    if (choice === 'off') return 0;
+  }
+  function soundChoice() {
+    let stored = keptSound;
+    try {
+      stored = window.localStorage.getItem(StoredSound) || keptSound;
+    } catch (error) {
+      // As kept for this page.
+    }
+    if (stored === 'on') return 1;
+    if (stored === 'off') return 0;
     return -1;
   }
+  let soundSetting = true;  // the saver's own, read before the first run
+  function soundOn() {
+    const choice = soundChoice();
+    return choice < 0 ? soundSetting : choice === 1;
+  }
+  function showSoundSwitch() {
+    const on = soundOn();
+    soundSwitch.textContent = on ? 'Sound on' : 'Sound off';
+    soundSwitch.setAttribute('aria-pressed', on ? 'true' : 'false');
+  }
+  soundSwitch.addEventListener('click', () => {
+    keepSound(soundOn() ? 'off' : 'on');
+    showSoundSwitch();
+  });
 
   function start(saverRules) {
-    sizeCanvas();
+    const [width, height] = windowSize();
+    canvas.width = width;
+    canvas.height = height;
     still.hidden = true;
-    Module._morl_start(canvas.width, canvas.height, saverRules ? 1 : 0, soundChoice(), manualClock ? 1 : 0);
+    soundSwitch.hidden = saverRules;
+    // A web view laid out only once it is shown may have no size yet: its run, of no pixels,
+    // starts again when it has one.
+    Module._morl_start(width, height, saverRules ? 1 : 0, soundChoice(), manualClock ? 1 : 0);
     saverRunning = saverRules;
     lookRunning = !saverRules;
     Module.morl.state = saverRules ? 'saver' : 'look';
+    Module.morl.runs += 1;
+  }
+
+  // A new size (the window resized, the phone turned, the view laid out) starts the run again at
+  // that size, with the rules it had.
+  function followWindow() {
+    if (!saverRunning && !lookRunning) return;
+    const [width, height] = windowSize();
+    if (width !== canvas.width || height !== canvas.height) start(saverRunning);
   }
 
   // Fullscreen as the saver's run left it: its exit may still be under way when a new gesture
@@ -166,11 +211,13 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     Module._morl_stop();
     Module.morl.state = 'still';
     still.hidden = false;
+    soundSwitch.hidden = false;
     if (wakeLock) { wakeLock.release().catch(() => {}); wakeLock = null; }
     if (document.fullscreenElement && document.exitFullscreen) leaving = document.exitFullscreen().catch(() => {});
   }
 
   function frame() {
+    followWindow();
     if (!manualClock && (saverRunning || lookRunning)) {
       const running = Module._morl_frame();
       if (saverRunning && !running) ended();
@@ -182,6 +229,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   function begin() {
     if (saverRunning || starting) return;
     starting = true;
+    hint.hidden = true;
     if (!music.context && (window.AudioContext || window.webkitAudioContext)) {
       const Context = window.AudioContext || window.webkitAudioContext;
       music.context = new Context();
@@ -210,6 +258,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   function toSaver(event) {
     if (saverRunning) return true;
+    // The page's own switch is no gesture for the saver.
+    if (event.target === soundSwitch) return false;
     if (event.type === 'keydown' || event.type === 'pointerdown' || event.type === 'touchstart') {
       event.preventDefault();
       begin();
@@ -242,10 +292,24 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   });
 
   Module.onRuntimeInitialized = function () {
-    if (params.get('saver') === '1') start(true);
-    else start(false);
+    if (soundParam === 'on' || soundParam === 'off') keepSound(soundParam);
+    soundSetting = Module._morl_sound_setting() !== 0;
+    sayWhatToDo();
+    showSoundSwitch();
+    if (params.get('saver') === '1') {
+      start(true);
+    } else {
+      hint.hidden = false;
+      start(false);
+    }
     requestAnimationFrame(frame);
   };
   // For the checks: the clock moved by hand, and the state asked.
   Module.morlAdvance = (milliseconds) => Module._morl_advance(milliseconds);
+
+  // Kept for a start without a network, where the browser keeps pages (not from a file).
+  if (typeof navigator !== 'undefined' && navigator.serviceWorker && window.isSecureContext
+      && location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('morl-offline.js').catch(() => { /* the page works without */ });
+  }
 }());

@@ -61,13 +61,17 @@ HackCommand ReadHackCommand(const std::vector<std::string>& arguments, const cha
         command.preview = true;
         if (!ParseWindowId(window_id_value, command.window)) {
             command.error = window_id_value.empty() ? "--window-id needs a window id"
-                                                    : QuotedArgument(window_id_value) + " is not a window id";
+                                                    : NotAWindowId(QuotedArgument(window_id_value));
         }
     } else if (command.mode == HackMode::Root && xscreensaver_window &&
                !ParseWindowId(xscreensaver_window, command.window)) {
         command.error = "XSCREENSAVER_WINDOW is not a window id: " + QuotedArgument(xscreensaver_window);
     }
     return command;
+}
+
+std::string NotAWindowId(const std::string& quoted) {
+    return quoted + " is not a window id (decimal, or hexadecimal after 0x)";
 }
 
 }  // namespace morl

@@ -39,4 +39,7 @@ HackCommand ReadHackCommand(const std::vector<std::string>& arguments, const cha
 // decimal digits. False for anything else, for 0 and for values beyond 32 bits.
 bool ParseWindowId(const std::string& text, std::uint32_t& id);
 
+// The refusal of a window id as written (already quoted), saying what is wanted instead.
+std::string NotAWindowId(const std::string& quoted);
+
 }  // namespace morl

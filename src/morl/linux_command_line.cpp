@@ -74,6 +74,7 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
     bool output_given = false;
     const LinuxOption* watch = nullptr;  // --watch, --watch-at-login or --no-watch-at-login
     bool minutes_next = false;           // the argument after --watch or --watch-at-login
+    bool add_to_xscreensaver = false;
     for (std::size_t k = 1; k < arguments.size(); ++k) {
         const std::string& argument = arguments[k];
         if (output_next) {
@@ -98,6 +99,7 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
             case LinuxOptionId::Sound: line.sound = true; continue;
             case LinuxOptionId::NoSound: line.sound = false; continue;
             case LinuxOptionId::Background: line.background = true; continue;
+            case LinuxOptionId::AddToXScreenSaver: add_to_xscreensaver = true; continue;
             case LinuxOptionId::Output:
                 output_given = true;
                 if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
@@ -145,6 +147,14 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
         line.error = "--output needs the name of an output";
         return line;
     }
+    if (add_to_xscreensaver) {
+        line.start = LinuxStart::AddToXScreenSaver;
+        if (watch || line.arguments.size() > 1 || line.background || line.sound || output_given) {
+            line.start = LinuxStart::Refuse;
+            line.error = "--add-to-xscreensaver goes on a command line of its own";
+        }
+        return line;
+    }
     if (watch) {
         line.start = StartOf(watch->id);
         const std::optional<std::chrono::milliseconds> time = ReadMinutes(line.watch_minutes);
@@ -177,8 +187,7 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
             if (!TryStrToInt(windows.Argument2, window) || window <= 0) {
                 // The window as the user wrote it, not upper-cased.
                 line.start = LinuxStart::Refuse;
-                line.error =
-                    QuotedArgument(line.arguments.size() > 2 ? line.arguments[2] : std::string()) + " is not a window id";
+                line.error = NotAWindowId(QuotedArgument(line.arguments.size() > 2 ? line.arguments[2] : std::string()));
                 return line;
             }
         }
@@ -195,6 +204,10 @@ LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments,
     return line;
 }
 
+std::string WatchMinutesPhrase(const LinuxCommandLine& line) {
+    return line.watch_minutes + (line.watch_minutes == "1" ? " minute" : " minutes");
+}
+
 std::optional<int> AnswerOnTerminal(const LinuxCommandLine& line, std::ostream& out, std::ostream& err) {
     switch (line.start) {
         case LinuxStart::Usage: out << LinuxUsage(); return 0;
@@ -204,6 +217,7 @@ std::optional<int> AnswerOnTerminal(const LinuxCommandLine& line, std::ostream& 
             if (line.error.rfind(UnknownPrefix, 0) == 0) err << "Try 'morl --help' for more information.\n";
             return 1;
         case LinuxStart::Run:
+        case LinuxStart::AddToXScreenSaver:
         case LinuxStart::Watch:
         case LinuxStart::WatchAtLogin:
         case LinuxStart::NoWatchAtLogin: break;

@@ -14,7 +14,8 @@ namespace morl {
 // print its usage or version, or refuse the line.
 // Or, instead of a mode: watch for idle time and show the saver then (--watch), or turn that
 // on or off for the logins to come.
-enum class LinuxStart { Run, Usage, Version, Refuse, Watch, WatchAtLogin, NoWatchAtLogin };
+// Or add Morl to XScreenSaver's list.
+enum class LinuxStart { Run, Usage, Version, Refuse, Watch, WatchAtLogin, NoWatchAtLogin, AddToXScreenSaver };
 
 struct LinuxCommandLine {
     LinuxStart start = LinuxStart::Run;
@@ -42,6 +43,9 @@ struct LinuxCommandLine {
 
 // The options a watcher passes on to each saver it starts: the run's sound, its output.
 std::vector<std::string> SaverOptions(const LinuxCommandLine& line);
+
+// The watch's minutes as the user wrote them, with the word: "1 minute", "0.5 minutes".
+std::string WatchMinutesPhrase(const LinuxCommandLine& line);
 
 // Reads the Linux program's command line (the program path first). -h, --help, --version and
 // the first option it does not know end the reading. Options start with a dash; the

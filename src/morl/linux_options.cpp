@@ -31,7 +31,7 @@ const std::vector<LinuxOption>& LinuxOptions() {
          "the saver in the window named by $XSCREENSAVER_WINDOW, else\nin the root window; SIGTERM ends it"},
         {Window, HackModes, {"-window", "--window"}, false, "-window",
          "the saver in an ordinary 1280x720 window; q or Escape ends it"},
-        {WindowId, HackModes, {"-window-id", "--window-id"}, false, "-window-id ID",
+        {WindowId, HackModes, {"-window-id", "--window-id"}, false, "--window-id ID",
          "a silent preview in the X window ID; with -root, the saver's\npicture there, silent (how the settings "
          "application previews)"},
         {Watch, IdleWatch, {"--watch"}, true, "--watch MINUTES",
@@ -41,6 +41,8 @@ const std::vector<LinuxOption>& LinuxOptions() {
          "--watch MINUTES from the next login on (an\nautostart entry)"},
         {NoWatchAtLogin, IdleWatch, {"--no-watch-at-login"}, false, "--no-watch-at-login",
          "no --watch at login any more"},
+        {AddToXScreenSaver, Options, {"--add-to-xscreensaver"}, false, "--add-to-xscreensaver",
+         "add Morl to XScreenSaver's list in ~/.xscreensaver\n(made from the daemon's defaults if there is none) and exit"},
         {Sound, Options, {"--sound"}, false, "--sound", "music on for this run, whatever the dialog's setting"},
         {NoSound, Options, {"--no-sound"}, false, "--no-sound", "music off for this run"},
         {IgnoredHackOption, Options, {"-fps", "--fps", "-no-fps", "--no-fps"}, false, "-fps, -no-fps",

@@ -11,7 +11,7 @@ enum class LinuxOptionId {
     WindowsMode,        // /s, /c, /p ID: read by the Windows-style rules, not by spelling
     Root,               // -root
     Window,             // -window
-    WindowId,           // -window-id ID
+    WindowId,           // --window-id ID
     Sound,              // --sound
     NoSound,            // --no-sound
     IgnoredHackOption,  // -fps, -no-fps
@@ -20,6 +20,7 @@ enum class LinuxOptionId {
     Watch,              // --watch MINUTES
     WatchAtLogin,       // --watch-at-login MINUTES
     NoWatchAtLogin,     // --no-watch-at-login
+    AddToXScreenSaver,  // --add-to-xscreensaver
     Help,               // -h, --help
     Version,            // --version
 };

@@ -132,6 +132,10 @@ class DebianPackage(unittest.TestCase):
                          SOUND_CHOICES)
         description = screensaver.find("_description").text
         self.assertIn("plasma", description)
+        # The settings window is as wide as the first paragraph's line: about as long as the
+        # daemon's own hacks' (64 characters at the median on Debian 12).
+        first = " ".join(description.strip().split("\n\n")[0].split())
+        self.assertLessEqual(len(first), 80, first)
         # As the daemon's own hacks: the updater element before the description, which ends
         # with who wrote it and when, and a way to the settings that works.
         children = [child.tag for child in screensaver]

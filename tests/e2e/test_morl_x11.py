@@ -150,10 +150,10 @@ class MorlX11(SaverChecks, SignalChecks, NativeCase):
             self.assertEqual(process.stderr.read(), f"morl: cannot draw into window {window}: there is no such window\n")
 
     def test_a_window_id_that_is_not_one_is_refused_in_one_line_without_a_box(self):
-        for args, said in ((["/p", "abc"], "morl: 'abc' is not a window id\n"),
-                           (["/p"], "morl: '' is not a window id\n"),
-                           (["--window-id", "nonsense"], "morl: 'nonsense' is not a window id\n"),
-                           (["-root", "--window-id", "0xzz"], "morl: '0xzz' is not a window id\n")):
+        for args, said in ((["/p", "abc"], "morl: 'abc' is not a window id (decimal, or hexadecimal after 0x)\n"),
+                           (["/p"], "morl: '' is not a window id (decimal, or hexadecimal after 0x)\n"),
+                           (["--window-id", "nonsense"], "morl: 'nonsense' is not a window id (decimal, or hexadecimal after 0x)\n"),
+                           (["-root", "--window-id", "0xzz"], "morl: '0xzz' is not a window id (decimal, or hexadecimal after 0x)\n")):
             process = self.start(*args, stderr=subprocess.PIPE)
             self.assertEndsWith(process, 1)
             self.assertEqual(process.stderr.read(), said)
@@ -172,7 +172,7 @@ class MorlX11(SaverChecks, SignalChecks, NativeCase):
                 answer = self.run_on_terminal(option, env=env)
                 self.assertEqual((answer.returncode, answer.stderr), (0, ""), option)
                 self.assertTrue(answer.stdout.startswith("Usage: morl "), answer.stdout)
-                for mode in ("/s", "/c", "/p ID", "-root", "-window-id ID", "-window", "--sound", "--no-sound"):
+                for mode in ("/s", "/c", "/p ID", "-root", "--window-id ID", "-window", "--sound", "--no-sound"):
                     self.assertIn(mode, answer.stdout)
             version = self.run_on_terminal("--version", env=env)
             self.assertEqual((version.returncode, version.stderr), (0, ""))

@@ -50,6 +50,31 @@ class XScreenSaverDaemon(unittest.TestCase):
             self.assertTrue(wait_until(lambda: not daemon.alive(pid), 10), "morl still runs after -deactivate")
             self.assertEqual(daemon.launches()[1:], [], "the daemon started another hack")
 
+    def test_morl_added_to_a_new_users_list_is_what_the_daemon_shows(self):
+        with harness.Daemon([PROGRAM_LINE]) as daemon:
+            daemon.install(MORL, "morl")
+            # A user who never saved settings: no ~/.xscreensaver, the daemon's defaults hold.
+            (daemon.home / ".xscreensaver").unlink()
+            added = daemon.run_as_user(["morl", "--add-to-xscreensaver"])
+            self.assertEqual((added.returncode, added.stderr), (0, ""))
+            written = daemon.home / ".xscreensaver"
+            self.assertEqual(added.stdout, f"morl: Morl added to XScreenSaver's list in {written}, a new file with "
+                                           "the daemon's list from /etc/X11/app-defaults/XScreenSaver\n")
+            again = daemon.run_as_user(["morl", "--add-to-xscreensaver"])
+            self.assertEqual(again.stdout, f"morl: Morl is in XScreenSaver's list already ({written}), nothing changed\n")
+            # Morl is the list's last entry: as many as the list's line ends.
+            text = written.read_text()
+            entries = text[text.index("programs:"):].count("\\n")
+            self.assertGreater(entries, 100)
+            self.assertIn("blanking", daemon.command("-select", str(entries)).stdout)
+            self.assertTrue(wait_until(lambda: daemon.launches(), 20), daemon.log_text())
+            command, pid, _ = daemon.launches()[0]
+            self.assertEqual(command, "morl --root")
+            self.assertTrue(wait_until(lambda: shows_plasma(x11_harness.Screenshot(daemon.environment()), 0, 0,
+                                                            WIDTH, HEIGHT), 20), "the daemon's window shows no plasma")
+            self.assertIn("deactivating", daemon.command("-deactivate").stdout)
+            self.assertTrue(wait_until(lambda: not daemon.alive(pid), 10), "morl still runs after -deactivate")
+
 
 if __name__ == "__main__":
     unittest.main()

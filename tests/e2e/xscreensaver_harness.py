@@ -88,9 +88,10 @@ class Daemon(ScratchUser):
         self.display, self.xvfb = display.first_xvfb(XVFB_NUMBERS, SIZE, noreset=True)
 
     def _user_command(self, args):
-        """A command line that runs args as the test user with a clean environment of its own."""
+        """A command line that runs args as the test user with a clean environment of its own;
+        a program named without its folder is found in ~/bin too, where install() puts it."""
         return self._as_user(args, {"HOME": self.home, "USER": self.name, "LOGNAME": self.name,
-                                    "DISPLAY": self.display, "PATH": "/usr/local/bin:/usr/bin:/bin",
+                                    "DISPLAY": self.display, "PATH": f"{self.home}/bin:/usr/local/bin:/usr/bin:/bin",
                                     "LANG": "C.UTF-8", "XDG_RUNTIME_DIR": self.home,
                                     "XDG_CONFIG_HOME": f"{self.home}/.config"})
 
@@ -109,6 +110,10 @@ class Daemon(ScratchUser):
         raise RuntimeError(f"the daemon did not start:\n{self.log_text()}")
 
     # While it runs.
+
+    def run_as_user(self, args):
+        """Runs a program as the user (in the daemon's environment); its completed process."""
+        return subprocess.run(self._user_command(args), capture_output=True, text=True, timeout=LIMIT)
 
     def command(self, *args, check=True):
         """xscreensaver-command as the user, e.g. command("-select", "1")."""

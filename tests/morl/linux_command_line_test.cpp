@@ -13,6 +13,9 @@ struct Answer {
     std::string err;
 };
 
+// What a refused window id says is wanted instead.
+const std::string WantedId = " (decimal, or hexadecimal after 0x)\n";
+
 Answer AnswerFor(const std::vector<std::string>& arguments, const char* xscreensaver_window = nullptr) {
     std::ostringstream out;
     std::ostringstream err;
@@ -37,9 +40,9 @@ TEST(LinuxCommandLine, HelpAndVersionPrintOnStandardOutputAndExit0) {
 
 TEST(LinuxCommandLine, UsageNamesEveryModeAndOption) {
     const std::string usage = LinuxUsage();
-    for (const char* word : {"/s ", "/c ", "/p ID", "-root ", "-window ", "-window-id ID", "--sound ", "--no-sound ",
+    for (const char* word : {"/s ", "/c ", "/p ID", "-root ", "-window ", "--window-id ID", "--sound ", "--no-sound ",
                              "-fps", "--watch MINUTES", "--watch-at-login MINUTES", "--no-watch-at-login",
-                             "-h, --help", "--version", "Exit status"}) {
+                             "-h, --help", "--version", "--add-to-xscreensaver", "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     std::istringstream lines(usage);
@@ -80,22 +83,22 @@ TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
         {{"morl", "-sound"}, nullptr, "morl: unrecognised option '-sound'\nTry 'morl --help' for more information.\n"},
         {{"morl", "--bogus", "--help"}, nullptr,
          "morl: unrecognised option '--bogus'\nTry 'morl --help' for more information.\n"},
-        {{"morl", "/p", "abc"}, nullptr, "morl: 'abc' is not a window id\n"},
-        {{"morl", "-p", "12ab"}, nullptr, "morl: '12ab' is not a window id\n"},
-        {{"morl", "/p"}, nullptr, "morl: '' is not a window id\n"},
-        {{"morl", "/p", "0"}, nullptr, "morl: '0' is not a window id\n"},
-        {{"morl", "/p", "-1"}, nullptr, "morl: '-1' is not a window id\n"},
+        {{"morl", "/p", "abc"}, nullptr, "morl: 'abc' is not a window id" + WantedId},
+        {{"morl", "-p", "12ab"}, nullptr, "morl: '12ab' is not a window id" + WantedId},
+        {{"morl", "/p"}, nullptr, "morl: '' is not a window id" + WantedId},
+        {{"morl", "/p", "0"}, nullptr, "morl: '0' is not a window id" + WantedId},
+        {{"morl", "/p", "-1"}, nullptr, "morl: '-1' is not a window id" + WantedId},
         // A huge argument is cut, not echoed whole.
         {{"morl", "--" + std::string(100000, 'x')}, nullptr,
          "morl: unrecognised option '--" + std::string(62, 'x') +
              "...' (100002 bytes, cut)\nTry 'morl --help' for more information.\n"},
         {{"morl", "/p", std::string(70, '7')}, nullptr,
-         "morl: '" + std::string(64, '7') + "...' (70 bytes, cut) is not a window id\n"},
+         "morl: '" + std::string(64, '7') + "...' (70 bytes, cut) is not a window id" + WantedId},
         // Never inside a character: "é" is two bytes, and the 64th would split one.
         {{"morl", "-" + std::string(62, 'x') + "\xC3\xA9zz"}, nullptr,
          "morl: unrecognised option '-" + std::string(62, 'x') +
              "...' (67 bytes, cut)\nTry 'morl --help' for more information.\n"},
-        {{"morl", "--window-id", "abc"}, nullptr, "morl: 'abc' is not a window id\n"},
+        {{"morl", "--window-id", "abc"}, nullptr, "morl: 'abc' is not a window id" + WantedId},
         {{"morl", "--window-id"}, nullptr, "morl: --window-id needs a window id\n"},
         {{"morl", "-root"}, "junk", "morl: XSCREENSAVER_WINDOW is not a window id: 'junk'\n"},
         {{"morl", "/s", "--output"}, nullptr, "morl: --output needs the name of an output\n"},
@@ -116,6 +119,14 @@ TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
         {{"morl", "--watch-at-login", "inf"}, nullptr,
          "morl: --watch-at-login needs minutes: a number from 0.02 to 1440\n"},
         // The watch shows /s itself: no other mode beside it.
+        // Adding Morl to XScreenSaver's list is a command of its own.
+        {{"morl", "--add-to-xscreensaver", "/s"}, nullptr, "morl: --add-to-xscreensaver goes on a command line of its own\n"},
+        {{"morl", "-root", "--add-to-xscreensaver"}, nullptr,
+         "morl: --add-to-xscreensaver goes on a command line of its own\n"},
+        {{"morl", "--add-to-xscreensaver", "--watch", "5"}, nullptr,
+         "morl: --add-to-xscreensaver goes on a command line of its own\n"},
+        {{"morl", "--no-sound", "--add-to-xscreensaver"}, nullptr,
+         "morl: --add-to-xscreensaver goes on a command line of its own\n"},
         {{"morl", "--watch", "5", "/s"}, nullptr, "morl: --watch takes no mode: the saver it shows is /s\n"},
         {{"morl", "-root", "--watch", "5"}, nullptr, "morl: --watch takes no mode: the saver it shows is /s\n"},
         {{"morl", "--background", "--watch", "5"}, nullptr, "morl: --watch takes no mode: the saver it shows is /s\n"},
@@ -162,7 +173,7 @@ TEST(LinuxCommandLine, WindowsStyleLettersAndHackOptionsRunAsBefore) {
         const std::string label = c.arguments.size() > 1 ? c.arguments[1] : "(none)";
         if (c.hack == HackMode::WindowId) {
             // "-0" is taken as the window, and refused as one: never as an option.
-            EXPECT_EQ(line.error, "'-0' is not a window id");
+            EXPECT_EQ(line.error + "\n", "'-0' is not a window id" + WantedId);
             continue;
         }
         EXPECT_EQ(line.start, LinuxStart::Run) << label << ": " << line.error;
@@ -227,7 +238,7 @@ TEST(LinuxCommandLine, OutputAndBackgroundAreTakenOutOfTheLine) {
     }
 }
 
-TEST(LinuxCommandLine, WatchCommandsTakeTheirMinutesAndPassTheSaversOptionsOn) {
+TEST(LinuxCommandLine, CommandsBesideTheModesTakeTheirMinutesAndPassTheSaversOptionsOn) {
     using std::chrono::milliseconds;
     const struct {
         std::vector<std::string> arguments;
@@ -235,25 +246,32 @@ TEST(LinuxCommandLine, WatchCommandsTakeTheirMinutesAndPassTheSaversOptionsOn) {
         std::string minutes;
         milliseconds idle_time;
         std::vector<std::string> saver_options;
+        // The minutes as the program's lines say them (for a watch).
+        std::string phrase;
     } cases[] = {
-        {{"morl", "--watch", "5"}, LinuxStart::Watch, "5", milliseconds(300000), {}},
-        {{"morl", "--watch=0.05"}, LinuxStart::Watch, "0.05", milliseconds(3000), {}},
-        {{"morl", "--watch", "0.02"}, LinuxStart::Watch, "0.02", milliseconds(1200), {}},
-        {{"morl", "--watch", "1440"}, LinuxStart::Watch, "1440", milliseconds(86400000), {}},
-        {{"morl", "--watch", "2.5", "--watch", "3"}, LinuxStart::Watch, "3", milliseconds(180000), {}},
-        {{"morl", "--no-sound", "--watch", "1"}, LinuxStart::Watch, "1", milliseconds(60000), {"--no-sound"}},
+        {{"morl", "--watch", "5"}, LinuxStart::Watch, "5", milliseconds(300000), {}, "5 minutes"},
+        {{"morl", "--watch=0.05"}, LinuxStart::Watch, "0.05", milliseconds(3000), {}, "0.05 minutes"},
+        {{"morl", "--watch", "0.02"}, LinuxStart::Watch, "0.02", milliseconds(1200), {}, "0.02 minutes"},
+        {{"morl", "--watch", "1440"}, LinuxStart::Watch, "1440", milliseconds(86400000), {}, "1440 minutes"},
+        {{"morl", "--watch", "2.5", "--watch", "3"}, LinuxStart::Watch, "3", milliseconds(180000), {}, "3 minutes"},
+        {{"morl", "--no-sound", "--watch", "1"}, LinuxStart::Watch, "1", milliseconds(60000), {"--no-sound"}, "1 minute"},
         {{"morl", "--watch", "1", "--sound", "--output", "DP-1"},
          LinuxStart::Watch,
          "1",
          milliseconds(60000),
-         {"--sound", "--output", "DP-1"}},
-        {{"morl", "--watch-at-login", "10"}, LinuxStart::WatchAtLogin, "10", milliseconds(600000), {}},
+         {"--sound", "--output", "DP-1"},
+         "1 minute"},
+        {{"morl", "--watch", "1.5"}, LinuxStart::Watch, "1.5", milliseconds(90000), {}, "1.5 minutes"},
+        {{"morl", "--watch-at-login", "10"}, LinuxStart::WatchAtLogin, "10", milliseconds(600000), {}, "10 minutes"},
+        {{"morl", "--watch-at-login=1"}, LinuxStart::WatchAtLogin, "1", milliseconds(60000), {}, "1 minute"},
         {{"morl", "--watch-at-login=0.5", "--no-sound"},
          LinuxStart::WatchAtLogin,
          "0.5",
          milliseconds(30000),
-         {"--no-sound"}},
-        {{"morl", "--no-watch-at-login"}, LinuxStart::NoWatchAtLogin, "", milliseconds(0), {}},
+         {"--no-sound"},
+         "0.5 minutes"},
+        {{"morl", "--no-watch-at-login"}, LinuxStart::NoWatchAtLogin, "", milliseconds(0), {}, ""},
+        {{"morl", "--add-to-xscreensaver"}, LinuxStart::AddToXScreenSaver, "", milliseconds(0), {}, ""},
     };
     for (const auto& c : cases) {
         const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
@@ -262,6 +280,9 @@ TEST(LinuxCommandLine, WatchCommandsTakeTheirMinutesAndPassTheSaversOptionsOn) {
         EXPECT_EQ(line.watch_minutes, c.minutes) << label;
         EXPECT_EQ(line.idle_time, c.idle_time) << label;
         EXPECT_EQ(SaverOptions(line), c.saver_options) << label;
+        if (!c.phrase.empty()) {
+            EXPECT_EQ(WatchMinutesPhrase(line), c.phrase) << label;
+        }
         // Nothing to answer on the terminal: the program carries it out.
         std::ostringstream out;
         std::ostringstream err;

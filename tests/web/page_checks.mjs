@@ -24,16 +24,18 @@ const missing = [[WEB, 'MORL_WEB'], [RENDER, 'MORL_RENDER'], [CHROMIUM, 'MORL_CH
   .filter(([where]) => !where || !existsSync(where)).map(([, name]) => name);
 const skip = missing.length ? `${missing.join(', ')} name nothing here` : false;
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.opus': 'audio/ogg' };
+const TYPES = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.opus': 'audio/ogg',
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
+};
 let server;
 let origin;
 let browser;
 let work;
 
-before(async () => {
-  if (skip) return;
-  work = await mkdtemp(path.join(tmpdir(), 'morl-web-'));
-  server = createServer(async (request, answer) => {
+// The built page's folder served on a port of its own; its origin.
+async function servePage() {
+  const served = createServer(async (request, answer) => {
     const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname) || 'morl.html';
     try {
       const body = await readFile(path.join(WEB, name));
@@ -44,8 +46,14 @@ before(async () => {
       answer.end();
     }
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  await new Promise((resolve) => served.listen(0, '127.0.0.1', resolve));
+  return [served, `http://127.0.0.1:${served.address().port}`];
+}
+
+before(async () => {
+  if (skip) return;
+  work = await mkdtemp(path.join(tmpdir(), 'morl-web-'));
+  [server, origin] = await servePage();
   browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
@@ -60,12 +68,16 @@ after(async () => {
   if (work) await rm(work, { recursive: true, force: true });
 });
 
-async function openPage(query, width = 1280, height = 720) {
-  const page = await browser.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: 1 });
+async function openPage(query, width = 1280, height = 720, { context = browser, at = origin, touch = false } = {}) {
+  const page = await context.newPage();
+  await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: touch, isMobile: touch });
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(`${origin}/morl.html?${query}`);
+  // Every answer that is not the file asked for (a 404 for an icon the page lacks, say).
+  page.failed = [];
+  page.on('response', (answer) => { if (answer.status() >= 400) page.failed.push(`${answer.status()} ${answer.url()}`); });
+  page.on('requestfailed', (request) => page.failed.push(`${request.failure().errorText} ${request.url()}`));
+  await page.goto(`${at}/morl.html?${query}`);
   await page.waitForFunction(() => Module.morl && Module.morl.state !== 'loading', { timeout: 30000 });
   page.errors = errors;
   return page;
@@ -233,4 +245,164 @@ test('the single-file page works from a file', { skip }, async () => {
   assert.equal(image[0], 640);
   assert.notDeepEqual(image[1], [0, 0, 0], 'the canvas is black');
   await page.close();
+});
+
+test('a new size starts the saver again at that size: the canvas equals the native still there', { skip }, async () => {
+  // A browser window made larger, and a phone turned from upright to lying.
+  for (const [[width, height], [newWidth, newHeight]] of [[[960, 540], [1280, 720]], [[540, 960], [960, 540]]]) {
+    const page = await openPage('saver=1&clock=manual&sound=off', width, height);
+    assert.deepEqual((await canvasAfter(page, 1)).width, width);
+    await page.setViewport({ width: newWidth, height: newHeight, deviceScaleFactor: 1 });
+    await page.waitForFunction((w, h) => { const shot = Module.morl.readImage(); return shot.width === w && shot.height === h; },
+                               { timeout: 10000 }, newWidth, newHeight);
+    assert.equal(await state(page), 'saver', 'the saver lost its rules with the new size');
+    // The run at the new size starts at tick 0, as the page's first one did.
+    const canvas = await canvasAfter(page, 43);
+    const differing = differingPixels(nativeStill(newWidth, newHeight, 43), canvas);
+    assert.equal(differing, 0, `${width}x${height} made ${newWidth}x${newHeight}: ${differing} pixels differ`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+
+  // The saver only to look at, on its own clock, likewise.
+  const look = await openPage('sound=off', 960, 540);
+  await look.waitForFunction(() => Module.morl.framesShown() > 2, { timeout: 10000 });
+  const runs = await look.evaluate(() => Module.morl.runs);
+  await look.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+  await look.waitForFunction((before) => Module.morl.runs > before, { timeout: 10000 }, runs);
+  const framesBefore = await look.evaluate(() => Module.morl.framesShown());
+  await look.waitForFunction((before) => Module.morl.framesShown() > before + 2, { timeout: 10000 }, framesBefore);
+  const size = await look.evaluate(() => { const shot = Module.morl.readImage(); return [shot.width, shot.height]; });
+  assert.deepEqual(size, [1280, 720]);
+  assert.equal(await state(look), 'look');
+  await look.close();
+});
+
+test('a page laid out at no size (a web view not shown yet) starts the saver once it has a size', { skip }, async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+  await page.setContent(`<iframe id="view" style="border: 0; width: 0; height: 0"
+    src="${origin}/morl.html?saver=1&clock=manual&sound=off"></iframe>`);
+  const view = await (await page.$('#view')).contentFrame();
+  await view.waitForFunction(() => Module.morl && Module.morl.state === 'saver', { timeout: 30000 });
+  const canvasSize = () => view.evaluate(() => { const canvas = document.getElementById('morl'); return [canvas.width, canvas.height]; });
+  assert.deepEqual(await canvasSize(), [0, 0]);
+  await page.evaluate(() => { const frame = document.getElementById('view'); frame.style.width = '640px'; frame.style.height = '360px'; });
+  await view.waitForFunction(() => document.getElementById('morl').width === 640, { timeout: 10000 });
+  assert.deepEqual(await canvasSize(), [640, 360]);
+  const differing = differingPixels(nativeStill(640, 360, 43), await canvasAfter(view, 43));
+  assert.equal(differing, 0, `${differing} pixels differ once laid out at 640x360`);
+  await page.close();
+});
+
+async function shownText(page, selector) {
+  return page.evaluate((which) => { const element = document.querySelector(which); return element.hidden ? null : element.textContent; },
+                       selector);
+}
+
+test('before the first gesture a line says what a click, a key or a tap does, and goes with it', { skip }, async () => {
+  const page = await openPage('sound=off');
+  assert.equal(await shownText(page, '#hint'), 'Click or press a key to start the saver in full screen');
+  assert.equal(await shownText(page, '#still'), null);
+  await page.mouse.click(400, 300);
+  await untilState(page, 'saver');
+  assert.equal(await shownText(page, '#hint'), null, 'the line stayed over the saver');
+  await page.mouse.move(420, 300);
+  await page.mouse.move(440, 300);
+  await untilState(page, 'still');
+  assert.equal(await shownText(page, '#hint'), null, 'the line came back after the saver');
+  assert.equal(await shownText(page, '#still'), 'Click to start again');
+  await page.close();
+
+  // Where the pointer is a finger.
+  const phone = await openPage('sound=off', 540, 960, { touch: true });
+  assert.equal(await shownText(phone, '#hint'), 'Tap to start the saver in full screen');
+  await phone.touchscreen.tap(200, 300);
+  await untilState(phone, 'saver');
+  assert.equal(await shownText(phone, '#hint'), null);
+  await phone.close();
+
+  // The saver asked for in the address needs no word.
+  const saver = await openPage('saver=1&clock=manual&sound=off');
+  assert.equal(await shownText(saver, '#hint'), null);
+  await saver.close();
+});
+
+test('the sound switch shows the kept choice, changes it, and the next run follows it', { skip }, async () => {
+  // Nothing kept yet (a browser profile of its own): the switch shows the saver's own setting.
+  const fresh = await browser.createBrowserContext();
+  const first = await openPage('', 1280, 720, { context: fresh });
+  assert.equal(await shownText(first, '#sound'), 'Sound on');
+  await fresh.close();
+
+  const page = await openPage('sound=off');
+  assert.equal(await shownText(page, '#sound'), 'Sound off');
+  await page.click('#sound');
+  assert.equal(await shownText(page, '#sound'), 'Sound on');
+  assert.equal(await page.evaluate(() => window.localStorage.getItem('morl.sound')), 'on');
+  assert.equal(await state(page), 'look', 'the switch started the saver');
+  await page.close();
+
+  // Opened again with no word on sound, the page plays the music, as the switch said.
+  const on = await startedByAClick('');
+  assert.equal(await shownText(on, '#sound'), null, 'the switch shows over the saver');
+  await on.waitForFunction(() => Module.morl.musicLevel() > 0.002, { timeout: 20000 });
+  await on.keyboard.press('KeyA');
+  await untilState(on, 'still');
+  // Turned off on the still, the next run is silent.
+  await on.click('#sound');
+  assert.equal(await shownText(on, '#sound'), 'Sound off');
+  assert.equal(await on.evaluate(() => window.localStorage.getItem('morl.sound')), 'off');
+  await on.mouse.click(400, 300);
+  await untilState(on, 'saver');
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  assert.ok(await musicLevel(on) < 0.0005, 'music after the switch turned sound off');
+  await on.close();
+});
+
+test('the page has its icon, description and manifest, installs as an app, and no request of it fails', { skip },
+  async () => {
+    const page = await openPage('sound=off');
+    await page.waitForFunction(() => Module.morl.framesShown() > 2, { timeout: 10000 });
+    const found = await page.evaluate(async () => {
+      const fetched = async (address) => { const answer = await fetch(address); return [answer.status, answer.headers.get('Content-Type')]; };
+      const manifestLink = document.querySelector('link[rel="manifest"]');
+      const manifest = await (await fetch(manifestLink.href)).json();
+      return {
+        description: document.querySelector('meta[name="description"]').content,
+        icon: await fetched(document.querySelector('link[rel="icon"]').href),
+        manifest: { name: manifest.name, start: manifest.start_url, display: manifest.display },
+        manifestIcons: await Promise.all(manifest.icons.map((icon) => fetched(new URL(icon.src, manifestLink.href)))),
+      };
+    });
+    assert.ok(found.description.length > 40 && found.description.length <= 160, found.description);
+    assert.deepEqual(found.icon, [200, 'image/svg+xml']);
+    assert.deepEqual(found.manifest, { name: 'Morl', start: 'morl.html', display: 'fullscreen' });
+    assert.ok(found.manifestIcons.length > 0);
+    for (const icon of found.manifestIcons) assert.deepEqual(icon, [200, 'image/svg+xml']);
+    const session = await page.createCDPSession();
+    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    assert.deepEqual(page.failed, []);
+    await page.close();
+  });
+
+test('once opened, the page starts again with its server gone', { skip }, async () => {
+  const [own, at] = await servePage();
+  let served = true;
+  const stopServing = () => new Promise((resolve) => { own.closeAllConnections(); own.close(resolve); served = false; });
+  try {
+    const page = await openPage('sound=off', 640, 360, { at });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+    await stopServing();
+    await page.reload();
+    await page.waitForFunction(() => Module.morl && Module.morl.state === 'look' && Module.morl.framesShown() > 2,
+                               { timeout: 30000 });
+    const answer = await page.evaluate(() => fetch('morl.wasm').then((kept) => kept.status, () => 'no answer'));
+    assert.equal(answer, 200, 'the module is not kept');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    if (served) await stopServing();
+  }
 });

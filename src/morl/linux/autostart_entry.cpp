@@ -1,12 +1,13 @@
 #include "morl/linux/autostart_entry.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "morl/linux/whole_file.h"
 
 namespace morl {
 
@@ -34,17 +35,6 @@ std::string MakeFolders(const fs::path& folder) {
     if (stat(folder.c_str(), &status) != 0) return Failed("open the folder", folder, errno);
     if (!S_ISDIR(status.st_mode)) return Failed("use the folder", folder, ENOTDIR);
     return {};
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = write(fd, text.data() + done, text.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        done += static_cast<std::size_t>(count);
-    }
-    return true;
 }
 
 }  // namespace
@@ -103,25 +93,8 @@ std::string AutostartEntryText(const std::vector<std::string>& command) {
 std::string WriteAutostartEntry(const std::string& path, const std::string& text) {
     const fs::path entry(path);
     if (std::string error = MakeFolders(entry.parent_path()); !error.empty()) return error;
-    std::string draft = path + ".XXXXXX";
-    const int fd = mkstemp(draft.data());
-    if (fd < 0) return Failed("write", entry, errno);
     // Readable as any desktop entry is; the folder above keeps it the user's.
-    bool ok = fchmod(fd, 0644) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && rename(draft.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        unlink(draft.c_str());
-        return Failed("write", entry, error ? error : EIO);
-    }
-    return {};
+    return WriteWholeFile(path, text, 0644);
 }
 
 std::string RemoveAutostartEntry(const std::string& path, bool& removed) {

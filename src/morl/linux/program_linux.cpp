@@ -21,6 +21,7 @@
 #include "morl/linux_command_line.h"
 #include "morl/linux_run.h"
 #include "morl/linux/watch_command.h"
+#include "morl/linux/xscreensaver_list.h"
 #include "morl/music_file_turns.h"
 #include "morl/program.h"
 #include "morl/readme_location.h"
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
     const morl::LinuxCommandLine line =
         morl::ReadLinuxCommandLine(std::vector<std::string>(argv, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     if (const std::optional<int> code = morl::AnswerOnTerminal(line, std::cout, std::cerr)) return *code;
+    if (line.start == morl::LinuxStart::AddToXScreenSaver) {
+        return morl::AddMorlToXScreenSaver(std::getenv("HOME"), morl::XScreenSaverDefaultsPath, std::cout, std::cerr);
+    }
     // Before anything looks for the private folder, the compositor's socket or the sound server.
     morl::AdoptSessionRuntimeFolder();
     // The watcher, and turning it on or off at login, instead of a mode.

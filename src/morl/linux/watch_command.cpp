@@ -42,7 +42,7 @@ int Watch(const LinuxCommandLine& line) {
         std::fprintf(stderr, "morl: --watch cannot learn idle time here: %s\n", why.c_str());
         return 1;
     }
-    std::fprintf(stderr, "morl: watching for %s minutes without input through %s\n", line.watch_minutes.c_str(),
+    std::fprintf(stderr, "morl: watching for %s without input through %s\n", WatchMinutesPhrase(line).c_str(),
                  source->Name().c_str());
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -85,8 +85,8 @@ int WatchAtLogin(const LinuxCommandLine& line) {
         std::fprintf(stderr, "morl: %s\n", error.c_str());
         return 1;
     }
-    std::printf("morl: from the next login on, the saver shows after %s minutes without input (%s)\n",
-                line.watch_minutes.c_str(), path.c_str());
+    std::printf("morl: from the next login on, the saver shows after %s without input (%s)\n",
+                WatchMinutesPhrase(line).c_str(), path.c_str());
     return 0;
 }
 

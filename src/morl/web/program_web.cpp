@@ -63,6 +63,14 @@ EMSCRIPTEN_KEEPALIVE void morl_start(int width, int height, int saver_rules, int
     run->platform.Frame();
 }
 
+// The saver's own sound setting (1 on, 0 off), which a run follows when the page says nothing:
+// the page's switch shows it until the user chooses. Asked before the first run, whose sound
+// the page may set for the run alone.
+EMSCRIPTEN_KEEPALIVE int morl_sound_setting() {
+    morl::LoadSoundSetting();
+    return morl::SoundOn ? 1 : 0;
+}
+
 // One animation frame; 1 while the saver runs, 0 once it has ended (input ended it).
 EMSCRIPTEN_KEEPALIVE int morl_frame() {
     if (!run) return 0;
