@@ -45,8 +45,11 @@ cairo_surface_t* PlasmaImage(const morl::PaletteTable& palette, int pixels) {
 }
 
 // The icon on a size x size surface: the plasma from an image of plasma_pixels, the ring as
-// two strokes about the centre, the darker and wider one under the cream one.
-void DrawIcon(cairo_t* cr, double size, int plasma_pixels) {
+// two strokes about the centre, the darker and wider one under the cream one. extend: how the
+// image's edge pixels are filtered; cairo's SVG surface writes an image that pads them (which
+// an image surface does best) as a picture of the whole icon, its paths too, so the scalable
+// icon takes none.
+void DrawIcon(cairo_t* cr, double size, int plasma_pixels, cairo_extend_t extend) {
     morl::PaletteTable palette;
     morl::FillPalette(palette);
     cairo_surface_t* plasma = PlasmaImage(palette, plasma_pixels);
@@ -54,7 +57,7 @@ void DrawIcon(cairo_t* cr, double size, int plasma_pixels) {
     cairo_scale(cr, size / plasma_pixels, size / plasma_pixels);
     cairo_set_source_surface(cr, plasma, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_extend(cairo_get_source(cr), extend);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(plasma);
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
         cairo_surface_t* surface = cairo_svg_surface_create(file, ScalableSize, ScalableSize);
         cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
         cairo_t* cr = cairo_create(surface);
-        DrawIcon(cr, ScalableSize, ScalablePlasmaPixels);
+        DrawIcon(cr, ScalableSize, ScalablePlasmaPixels, CAIRO_EXTEND_NONE);
         cairo_destroy(cr);
         cairo_surface_finish(surface);
         const cairo_status_t status = cairo_surface_status(surface);
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
     cairo_t* cr = cairo_create(surface);
-    DrawIcon(cr, size, size);
+    DrawIcon(cr, size, size, CAIRO_EXTEND_PAD);
     cairo_destroy(cr);
     const cairo_status_t status = cairo_surface_write_to_png(surface, file);
     cairo_surface_destroy(surface);
