@@ -52,16 +52,27 @@ def archive_lines(codename):
     return [f"deb {archive.rstrip('/')} {codename} main"]
 
 
+def with_private_mounts(folder, *command):
+    """The command in a mount namespace of its own, whose mounts stay there and go with it (even
+    those a failing mmdebstrap leaves behind): all of the namespace's mounts made private, or
+    where / is no mount point (this check itself in a chroot, as in the Debian 13 root) the
+    folder they are made under, bound anew and made private."""
+    script = ('mount --make-rprivate / 2>/dev/null || { mount --bind "$0" "$0" && mount --make-rprivate "$0"; } '
+              '|| exit 125; exec "$@"')
+    return ["unshare", "--mount", "--propagation", "unchanged", "sh", "-c", script, str(folder), *command]
+
+
 def in_root(root, *command, env=()):
     """A command in the root with its own proc, a fresh /tmp that holds the host's X11 sockets
     and a private runtime and settings folder (sound off), in mount and process namespaces that
     end with it."""
-    script = ('set -e; mount --make-rprivate /; mount -t proc proc "$0/proc"; mount -t tmpfs -o mode=1777 tmpfs "$0/tmp"; '
+    script = ('set -e; mount -t proc proc "$0/proc"; mount -t tmpfs -o mode=1777 tmpfs "$0/tmp"; '
               'mkdir "$0/tmp/.X11-unix"; mount --bind /tmp/.X11-unix "$0/tmp/.X11-unix"; '
               'mkdir -m 700 "$0/tmp/run"; mkdir "$0/tmp/run/morl"; printf "[morl]\\nsound=off\\n" >"$0/tmp/run/morl/control.ini"; '
               'exec chroot "$0" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root XDG_RUNTIME_DIR=/tmp/run '
               'XDG_CONFIG_HOME=/tmp/run "$@"')
-    return ["unshare", "--mount", "--pid", "--fork", "--kill-child", "sh", "-c", script, str(root), *env, *command]
+    return with_private_mounts(root, "unshare", "--pid", "--fork", "--kill-child", "sh", "-c", script, str(root),
+                               *env, *command)
 
 
 @unittest.skipUnless(DIST, "MORL_DIST names the folder of the release files")
@@ -126,9 +137,9 @@ class DebianPackages(unittest.TestCase):
         ROOTS.mkdir(parents=True, exist_ok=True)
         try:
             # apt in the new root resolves the package's dependencies from the release's archive.
-            made = subprocess.run(["mmdebstrap", "--quiet", "--variant=apt",
+            made = subprocess.run(with_private_mounts(ROOTS, "mmdebstrap", "--quiet", "--variant=apt",
                                    "--hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount",
-                                   f"--include={package}", codename, str(root), *archive_lines(codename)],
+                                   f"--include={package}", codename, str(root), *archive_lines(codename)),
                                   capture_output=True, text=True, timeout=1200)
             self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
             version = subprocess.run(["dpkg-deb", "-f", str(package), "Version"], capture_output=True, text=True,
