@@ -27,7 +27,8 @@ SOURCE = Path(__file__).resolve().parents[2]
 README = SOURCE / "packaging" / "debian" / "morl.txt"
 # The project's contact, as the README names it.
 MAINTAINER = "Morl developers <morl-devel@lists.morl.invalid>"
-ICON_SIZE = 48
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+METAINFO = "./usr/share/metainfo/invalid.morl.morl.metainfo.xml"
 
 # What the package must hold: path, kind ("-" file, "l" link, "d" folder), mode or link target.
 CONTENTS = [
@@ -40,8 +41,11 @@ CONTENTS = [
     ("./usr/share/doc/morl/copyright", "-", "rw-r--r--"),
     ("./usr/share/doc/morl/changelog.Debian.gz", "-", "rw-r--r--"),
     ("./usr/share/applications/morl.desktop", "-", "rw-r--r--"),
+    ("./usr/share/applications/morl-saver.desktop", "-", "rw-r--r--"),
     ("./usr/share/applications/screensavers/morl.desktop", "-", "rw-r--r--"),
-    (f"./usr/share/icons/hicolor/{ICON_SIZE}x{ICON_SIZE}/apps/morl.png", "-", "rw-r--r--"),
+    (METAINFO, "-", "rw-r--r--"),
+    *[(f"./usr/share/icons/hicolor/{size}x{size}/apps/morl.png", "-", "rw-r--r--") for size in ICON_SIZES],
+    ("./usr/share/icons/hicolor/scalable/apps/morl.svg", "-", "rw-r--r--"),
     ("./usr/share/lintian/overrides/morl", "-", "rw-r--r--"),
 ]
 # Packages a fresh Debian must pull in: the fonts behind the program's aliases, the music's
@@ -185,24 +189,53 @@ class DebianPackage(unittest.TestCase):
         for section in ("ENVIRONMENT", "FILES", "EXIT STATUS", "XSCREENSAVER_WINDOW", "control.ini"):
             self.assertIn(section, text)
 
-    def test_desktop_entries_open_the_dialog_and_list_the_saver_with_its_icon(self):
+    def test_desktop_entries_open_the_dialog_start_the_saver_and_list_it_with_its_icon(self):
         entries = {}
-        for name in ("applications/morl.desktop", "applications/screensavers/morl.desktop"):
+        for name in ("applications/morl.desktop", "applications/morl-saver.desktop",
+                     "applications/screensavers/morl.desktop"):
             parser = configparser.ConfigParser(interpolation=None)
             parser.optionxform = str
             parser.read(self.root / "usr/share" / name)
             entries[name] = parser["Desktop Entry"]
-        settings = entries["applications/morl.desktop"]
-        self.assertEqual((settings["Type"], settings["Exec"], settings["Icon"]), ("Application", "morl /c", "morl"))
-        self.assertTrue(settings["Name"] and settings["Comment"])
+        for name, command in (("applications/morl.desktop", "morl /c"), ("applications/morl-saver.desktop", "morl /s")):
+            entry = entries[name]
+            self.assertEqual((entry["Type"], entry["Exec"], entry["Icon"]), ("Application", command, "morl"), name)
+            self.assertTrue(entry["Name"] and entry["Comment"], name)
         saver = entries["applications/screensavers/morl.desktop"]
         self.assertEqual(saver["Exec"], "/usr/libexec/xscreensaver/morl --root")
         self.assertTrue((self.root / saver["TryExec"].lstrip("/")).is_file())
         self.assertIn("Screensaver", saver["Categories"].split(";"))
-        icon = (self.root / f"usr/share/icons/hicolor/{ICON_SIZE}x{ICON_SIZE}/apps/morl.png").read_bytes()
-        self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n")
-        self.assertEqual((int.from_bytes(icon[16:20], "big"), int.from_bytes(icon[20:24], "big")),
-                         (ICON_SIZE, ICON_SIZE))
+        validated = subprocess.run(["desktop-file-validate", *[self.root / "usr/share" / name for name in entries]],
+                                   capture_output=True, text=True, timeout=60)
+        # Hints may stay (the MATE entry's category is the one MATE lists savers by); nothing worse.
+        said = validated.stdout + validated.stderr
+        self.assertEqual(validated.returncode, 0, said)
+        self.assertNotRegex(said, r"(error|warning):", said)
+
+    def test_icons_are_pngs_of_each_size_and_a_scalable_svg(self):
+        for size in ICON_SIZES:
+            icon = (self.root / f"usr/share/icons/hicolor/{size}x{size}/apps/morl.png").read_bytes()
+            self.assertEqual(icon[:8], b"\x89PNG\r\n\x1a\n", size)
+            self.assertEqual((int.from_bytes(icon[16:20], "big"), int.from_bytes(icon[20:24], "big")),
+                             (size, size))
+        svg = ElementTree.parse(self.root / "usr/share/icons/hicolor/scalable/apps/morl.svg").getroot()
+        self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
+        self.assertEqual(svg.get("viewBox"), "0 0 256 256")
+        # The ring is drawn as paths (smooth at any size), over the plasma's image.
+        self.assertGreaterEqual(len(list(svg.iter("{http://www.w3.org/2000/svg}path"))), 2)
+        self.assertTrue(list(svg.iter("{http://www.w3.org/2000/svg}image")))
+
+    def test_metainfo_is_valid_appstream_for_this_version_launching_the_saver(self):
+        metainfo = self.root / METAINFO
+        validated = subprocess.run(["appstreamcli", "validate", "--no-net", str(metainfo)],
+                                   capture_output=True, text=True, timeout=120)
+        self.assertEqual(validated.returncode, 0, validated.stdout + validated.stderr)
+        component = ElementTree.parse(metainfo).getroot()
+        self.assertEqual(metainfo.name, component.findtext("id") + ".metainfo.xml")
+        self.assertEqual(component.find("releases/release").get("version"), VERSION.rsplit("-", 1)[0])
+        launchable = component.findtext("launchable")
+        self.assertTrue((self.root / "usr/share/applications" / launchable).is_file(), launchable)
+        self.assertIn("morl", [binary.text for binary in component.iter("binary")])
 
     def test_lintian_finds_nothing_to_say(self):
         # Every tag at every level, pedantic and experimental ones too; the package's override
