@@ -9,6 +9,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
+import x11_harness
 from driver_sway import SwayDriver
 from driver_xvfb import XvfbDriver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
@@ -75,10 +76,29 @@ class WatchChecks:
         self.assertEndsWith(watcher, 0)
 
 
+    def assertEndsWithItsDesktop(self, end_desktop):
+        """The watcher, waiting, ends with exit code 0 and its own line when end_desktop ends
+        the desktop; the driver's desktop is started again after."""
+        watcher = self.start("--watch", "10", "--no-sound", stderr=subprocess.PIPE)
+        self.assertStillRuns(watcher)
+        end_desktop()
+        try:
+            self.assertEndsWith(watcher, 0)
+        finally:
+            type(self).driver = self.DRIVER(self.MONITORS).start()
+        self.assertEqual(watcher.stderr.read().splitlines(),
+                         [f"morl: watching for 10 minutes without input through {self.source()}",
+                          f"morl: {self.source()} is gone with the desktop: the watch ends"])
+
+
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
 class WatchOnXvfb(WatchChecks, NativeCase):
     DRIVER = XvfbDriver
     SOURCE = "the X server's idle counter"
+
+    def test_the_watcher_ends_with_the_x_server(self):
+        # Killed under the watcher, not ended: Xlib would end the process with its own line.
+        self.assertEndsWithItsDesktop(x11_harness.stop_display)
 
 
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
@@ -90,13 +110,7 @@ class WatchOnSway(WatchChecks, NativeCase):
         return idle_source(self.driver.env)
 
     def test_the_watcher_ends_with_the_compositor(self):
-        watcher = self.start("--watch", "10", "--no-sound")
-        self.assertStillRuns(watcher)
-        self.driver.stop()
-        try:
-            self.assertEndsWith(watcher, 0)
-        finally:
-            type(self).driver = self.DRIVER(self.MONITORS).start()
+        self.assertEndsWithItsDesktop(self.driver.stop)
 
 
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
