@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -69,19 +70,29 @@ struct GnomeLockWatch::Listener {
     }
 };
 
-GnomeLockWatch::GnomeLockWatch(std::function<void()> on_lock) : listener_(std::make_unique<Listener>()) {
-    listener_->on_lock = std::move(on_lock);
-    Listener* running = listener_.get();
-    listener_->thread = std::thread([running] { running->Run(); });
+GnomeLockWatch::GnomeLockWatch(std::function<void()> on_lock) {
+    // No bus named: nothing to listen to, and no thread for it.
+    if (SessionBusAddress().empty()) return;
+    auto listener = std::make_unique<Listener>();
+    listener->on_lock = std::move(on_lock);
+    Listener* running = listener.get();
+    try {
+        listener->thread = std::thread([running] { running->Run(); });
+    } catch (const std::system_error&) {
+        // No thread to listen from (a process at its limits): the saver runs without the watch.
+        return;
+    }
+    listener_ = std::move(listener);
 }
 
 GnomeLockWatch::~GnomeLockWatch() {
+    if (!listener_) return;
     listener_->ending = true;
     g_cancellable_cancel(listener_->connecting);
     g_main_context_wakeup(listener_->context);
     listener_->thread.join();
 }
 
-bool GnomeLockWatch::AwaitListening() { return listener_->listening_known.get(); }
+bool GnomeLockWatch::AwaitListening() { return listener_ && listener_->listening_known.get(); }
 
 }  // namespace morl

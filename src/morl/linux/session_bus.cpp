@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace morl {
-
-namespace {
 
 std::string SessionBusAddress() {
     if (const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS"); named && *named) return named;
@@ -26,6 +26,8 @@ std::string SessionBusAddress() {
     }
     return {};
 }
+
+namespace {
 
 // Cancels the connection when it is not made within the limit. The connection itself is made
 // on the caller's thread, so that its "closed" signal comes in the caller's main context.
@@ -56,11 +58,20 @@ private:
     std::thread thread_;
 };
 
+// Whether the address is a socket path that is not there: no bus, told without GDBus, which
+// needs threads of its own to find that out (and ends the process where it can make none).
+bool NoSocketThere(const std::string& address) {
+    constexpr std::string_view Prefix = "unix:path=";
+    if (address.rfind(Prefix, 0) != 0 || address.find_first_of(",;%", Prefix.size()) != std::string::npos) return false;
+    struct stat status {};
+    return stat(address.c_str() + Prefix.size(), &status) != 0;
+}
+
 }  // namespace
 
 GDBusConnection* ConnectSessionBus(GCancellable* cancellable) {
     const std::string address = SessionBusAddress();
-    if (address.empty()) return nullptr;
+    if (address.empty() || NoSocketThere(address)) return nullptr;
     GCancellable* limited = g_cancellable_new();
     const gulong forwarded =
         cancellable ? g_cancellable_connect(cancellable, G_CALLBACK(+[](GCancellable*, gpointer own) {
@@ -69,13 +80,16 @@ GDBusConnection* ConnectSessionBus(GCancellable* cancellable) {
                                             limited, nullptr)
                     : 0;
     GDBusConnection* connection = nullptr;
-    {
+    try {
         const ConnectDeadline deadline(limited);
         connection = g_dbus_connection_new_for_address_sync(
             address.c_str(),
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, limited, nullptr);
+    } catch (const std::system_error&) {
+        // No thread for the deadline (a process at its limits): no bus rather than one
+        // without a limit.
     }
     if (cancellable) g_cancellable_disconnect(cancellable, forwarded);
     g_object_unref(limited);

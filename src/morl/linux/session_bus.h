@@ -2,6 +2,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <string>
 
 namespace morl {
 
@@ -11,6 +12,10 @@ constexpr std::chrono::milliseconds BusConnectLimit{3000};
 // How long a call on the session bus waits for its answer before it counts as refused: a
 // service that never answers must not hold the saver back by the bus's own 25 seconds.
 constexpr std::chrono::milliseconds BusCallLimit{1000};
+
+// The session bus's address where the session names one ($DBUS_SESSION_BUS_ADDRESS, else the
+// socket "bus" in $XDG_RUNTIME_DIR), or empty.
+std::string SessionBusAddress();
 
 // A connection of our own to the session's bus, opened only where the session names one
 // ($DBUS_SESSION_BUS_ADDRESS, else the socket "bus" in $XDG_RUNTIME_DIR): nothing is started to
