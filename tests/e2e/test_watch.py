@@ -141,6 +141,24 @@ class WatchAtLogin(unittest.TestCase):
         again = self.morl("--no-watch-at-login")
         self.assertEqual(again.returncode, 0, again.stderr)
 
+    def test_off_leaves_an_entry_it_did_not_write_and_says_so(self):
+        self.entry.parent.mkdir(mode=0o700)
+        text = "[Desktop Entry]\nType=Application\nName=Morl idle watch\nExec=/usr/bin/true --all\n"
+        self.entry.write_text(text)
+        off = self.morl("--no-watch-at-login")
+        self.assertEqual(off.returncode, 1)
+        self.assertEqual(off.stderr.splitlines(),
+                         [f"morl: left {self.entry} as it is: it is not the entry that --watch-at-login writes"])
+        self.assertEqual(self.entry.read_text(), text)
+
+    def test_a_folder_others_can_write_to_is_refused_in_one_line(self):
+        self.config.chmod(0o777)
+        result = self.morl("--watch-at-login", "5")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines(),
+                         [f"morl: will not write into {self.config}: every user can write to it"])
+        self.assertFalse((self.config / "autostart").exists())
+
     def test_a_folder_that_cannot_be_made_is_one_line_and_exit_1(self):
         (self.config / "autostart").write_text("a file, not a folder")
         result = self.morl("--watch-at-login", "5")
