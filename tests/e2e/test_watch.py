@@ -4,6 +4,7 @@ SIGTERM ends the watcher with its saver. And --watch-at-login and --no-watch-at-
 write and remove the autostart entry, and the one line where no desktop tells idle time."""
 import os
 import signal
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -64,6 +65,23 @@ class WatchChecks:
         self.assertFalse(Path(f"/proc/{again}").exists(), "the saver outlived its watcher")
         said = watcher.stderr.read()
         self.assertEqual(said.splitlines(), [f"morl: watching for {MINUTES} minutes without input through {self.source()}"])
+
+    def test_a_session_bus_that_never_answers_holds_up_neither_the_watch_nor_its_saver(self):
+        # A socket that takes connections and never says a word: the watcher gives it its time,
+        # takes the desktop's own idle source, and the saver it starts shows all the same.
+        folder = Path(tempfile.mkdtemp(prefix="morl-silent-bus-"))
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(folder)], check=True))
+        silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(silent.close)
+        silent.bind(str(folder / "bus"))
+        silent.listen(16)
+        env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={folder / 'bus'}")
+        watcher = self.start("--watch", MINUTES, "--no-sound", env=env, stderr=subprocess.PIPE)
+        self.assertTrue(wait_until(self.saver_shows, 30), "no saver after the idle time")
+        watcher.send_signal(signal.SIGTERM)
+        self.assertEndsWith(watcher, 0)
+        self.assertEqual(watcher.stderr.read().splitlines(),
+                         [f"morl: watching for {MINUTES} minutes without input through {self.source()}"])
 
     def test_sigint_while_the_user_works_ends_the_watcher_at_once(self):
         # The user has just typed: the idle time starts again (the X11 harness keeps its Xvfb
