@@ -1,13 +1,26 @@
 #include "morl_main/cover_windows.h"
 
+#include <algorithm>
+
 namespace morl {
 
 void SaverCovers::Open(const std::vector<TMonitor>& monitors) {
-    Close();
     closed_.clear();
-    opened_for_ = monitors;
+    // A monitor that stays where it was keeps its cover: only the monitors that came get new
+    // ones, so a monitor more costs one window, not a new one for every monitor, and the
+    // covers that stay keep the keyboard where the desktop gave it.
+    std::vector<std::unique_ptr<TCoverForm>> kept = std::move(open_);
+    open_.clear();
     for (const TMonitor& monitor : monitors) {
         if (monitor.Primary) continue;
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const std::unique_ptr<TCoverForm>& cover) {
+            return cover && cover->Left() == monitor.Left() && cover->Top() == monitor.Top() &&
+                   cover->ClientWidth() == monitor.Width() && cover->ClientHeight() == monitor.Height();
+        });
+        if (same != kept.end()) {
+            open_.push_back(std::move(*same));
+            continue;
+        }
         auto cover = std::make_unique<TCoverForm>(saver_.Application());
         cover->BorderStyle = TBorderStyle::bsNone;
         cover->FormStyle = TFormStyle::fsStayOnTop;
@@ -17,6 +30,12 @@ void SaverCovers::Open(const std::vector<TMonitor>& monitors) {
         cover->Show();
         open_.push_back(std::move(cover));
     }
+    // Those of monitors that went are released here and now, their buffers with them (no
+    // handler of theirs runs: this is the saver window's).
+    for (auto& cover : kept) {
+        if (cover) cover->Hide();
+    }
+    opened_for_ = monitors;
 }
 
 void SaverCovers::Close() {

@@ -26,7 +26,8 @@ public:
     explicit SaverCovers(TForm& saver) : saver_(saver) {}
 
     // One cover for each monitor that is not the primary, at the monitor's bounds, in the
-    // saver window's colour until the first tiles are drawn.
+    // saver window's colour until the first tiles are drawn. A cover already open at a
+    // monitor's bounds stays as it is; those at bounds no monitor has any more go.
     void Open(const std::vector<TMonitor>& monitors);
     // Hides the covers. They are released at the next Open or with the saver window: the
     // click that closes them may still be running in one of their handlers.

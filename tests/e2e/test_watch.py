@@ -4,11 +4,13 @@ SIGTERM ends the watcher with its saver. And --watch-at-login and --no-watch-at-
 write and remove the autostart entry, and the one line where no desktop tells idle time."""
 import os
 import signal
+import socket
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
+import x11_harness
 from driver_sway import SwayDriver
 from driver_xvfb import XvfbDriver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
@@ -64,6 +66,23 @@ class WatchChecks:
         said = watcher.stderr.read()
         self.assertEqual(said.splitlines(), [f"morl: watching for {MINUTES} minutes without input through {self.source()}"])
 
+    def test_a_session_bus_that_never_answers_holds_up_neither_the_watch_nor_its_saver(self):
+        # A socket that takes connections and never says a word: the watcher gives it its time,
+        # takes the desktop's own idle source, and the saver it starts shows all the same.
+        folder = Path(tempfile.mkdtemp(prefix="morl-silent-bus-"))
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(folder)], check=True))
+        silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(silent.close)
+        silent.bind(str(folder / "bus"))
+        silent.listen(16)
+        env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=f"unix:path={folder / 'bus'}")
+        watcher = self.start("--watch", MINUTES, "--no-sound", env=env, stderr=subprocess.PIPE)
+        self.assertTrue(wait_until(self.saver_shows, 30), "no saver after the idle time")
+        watcher.send_signal(signal.SIGTERM)
+        self.assertEndsWith(watcher, 0)
+        self.assertEqual(watcher.stderr.read().splitlines(),
+                         [f"morl: watching for {MINUTES} minutes without input through {self.source()}"])
+
     def test_sigint_while_the_user_works_ends_the_watcher_at_once(self):
         # The user has just typed: the idle time starts again (the X11 harness keeps its Xvfb
         # from run to run, and one left alone for ten minutes is idle at once).
@@ -75,10 +94,29 @@ class WatchChecks:
         self.assertEndsWith(watcher, 0)
 
 
+    def assertEndsWithItsDesktop(self, end_desktop):
+        """The watcher, waiting, ends with exit code 0 and its own line when end_desktop ends
+        the desktop; the driver's desktop is started again after."""
+        watcher = self.start("--watch", "10", "--no-sound", stderr=subprocess.PIPE)
+        self.assertStillRuns(watcher)
+        end_desktop()
+        try:
+            self.assertEndsWith(watcher, 0)
+        finally:
+            type(self).driver = self.DRIVER(self.MONITORS).start()
+        self.assertEqual(watcher.stderr.read().splitlines(),
+                         [f"morl: watching for 10 minutes without input through {self.source()}",
+                          f"morl: {self.source()} is gone with the desktop: the watch ends"])
+
+
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
 class WatchOnXvfb(WatchChecks, NativeCase):
     DRIVER = XvfbDriver
     SOURCE = "the X server's idle counter"
+
+    def test_the_watcher_ends_with_the_x_server(self):
+        # Killed under the watcher, not ended: Xlib would end the process with its own line.
+        self.assertEndsWithItsDesktop(x11_harness.stop_display)
 
 
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
@@ -90,13 +128,7 @@ class WatchOnSway(WatchChecks, NativeCase):
         return idle_source(self.driver.env)
 
     def test_the_watcher_ends_with_the_compositor(self):
-        watcher = self.start("--watch", "10", "--no-sound")
-        self.assertStillRuns(watcher)
-        self.driver.stop()
-        try:
-            self.assertEndsWith(watcher, 0)
-        finally:
-            type(self).driver = self.DRIVER(self.MONITORS).start()
+        self.assertEndsWithItsDesktop(self.driver.stop)
 
 
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
@@ -126,6 +158,24 @@ class WatchAtLogin(unittest.TestCase):
         # Off again: nothing to remove, and no error.
         again = self.morl("--no-watch-at-login")
         self.assertEqual(again.returncode, 0, again.stderr)
+
+    def test_off_leaves_an_entry_it_did_not_write_and_says_so(self):
+        self.entry.parent.mkdir(mode=0o700)
+        text = "[Desktop Entry]\nType=Application\nName=Morl idle watch\nExec=/usr/bin/true --all\n"
+        self.entry.write_text(text)
+        off = self.morl("--no-watch-at-login")
+        self.assertEqual(off.returncode, 1)
+        self.assertEqual(off.stderr.splitlines(),
+                         [f"morl: left {self.entry} as it is: it is not the entry that --watch-at-login writes"])
+        self.assertEqual(self.entry.read_text(), text)
+
+    def test_a_folder_others_can_write_to_is_refused_in_one_line(self):
+        self.config.chmod(0o777)
+        result = self.morl("--watch-at-login", "5")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines(),
+                         [f"morl: will not write into {self.config}: every user can write to it"])
+        self.assertFalse((self.config / "autostart").exists())
 
     def test_a_folder_that_cannot_be_made_is_one_line_and_exit_1(self):
         (self.config / "autostart").write_text("a file, not a folder")

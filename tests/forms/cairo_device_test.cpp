@@ -8,6 +8,7 @@
 
 #include "forms/bitmap.h"
 #include "forms/cairo/cairo_device.h"
+#include "rtl/errors.h"
 
 namespace morl {
 namespace {
@@ -124,6 +125,18 @@ TEST_P(CairoDeviceOn, ABitmapPartlyOffTheTargetShowsOnlyItsPartOnIt) {
             }
         }
     }
+}
+
+TEST_P(CairoDeviceOn, ABitmapCairoCannotHoldIsAnErrorToReportAndTheDeviceGoesOn) {
+    // Wider than any image cairo makes: its copy is no surface, as when memory runs out.
+    TBitmap too_wide;
+    too_wide.SetSize(40000, 1);
+    EXPECT_THROW(device.Draw(0, 0, too_wide), Exception);
+    TBitmap bitmap;
+    bitmap.SetSize(2, 2);
+    Fill(bitmap, 0, 0, 255);
+    device.Draw(0, 0, bitmap);
+    EXPECT_EQ(PixelAt(1, 1), 0xFF0000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageAndOther, CairoDeviceOn, ::testing::Values(false, true));

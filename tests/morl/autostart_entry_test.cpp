@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,9 +120,11 @@ TEST_F(AutostartEntryFolder, AFolderThatExistsKeepsItsMode) {
     EXPECT_EQ(ModeOf(root / "autostart"), 0755u);
 }
 
+const std::string OwnEntry = AutostartEntryText({"/usr/bin/morl", "--watch", "5"});
+
 TEST_F(AutostartEntryFolder, RemovingSaysWhetherThereWasAnEntry) {
     const fs::path entry = root / "autostart" / "morl-watch.desktop";
-    ASSERT_EQ(WriteAutostartEntry(entry, "x\n"), "");
+    ASSERT_EQ(WriteAutostartEntry(entry, OwnEntry), "");
     bool removed = false;
     EXPECT_EQ(RemoveAutostartEntry(entry, removed), "");
     EXPECT_TRUE(removed);
@@ -140,6 +144,107 @@ TEST_F(AutostartEntryFolder, WhatCannotBeDoneIsOneLineNamingThePath) {
     const std::string not_removed = RemoveAutostartEntry(entry, removed);
     EXPECT_NE(not_removed.find(entry.string()), std::string::npos) << not_removed;
     EXPECT_FALSE(removed);
+}
+
+TEST(AutostartEntry, AFolderOthersCanChangeIsToldWhy) {
+    constexpr uid_t User = 1000;
+    const struct {
+        uid_t owner;
+        mode_t mode;
+        std::string why;  // empty: only the user or the system can change it
+    } cases[] = {
+        {User, 0700, ""},
+        {User, 0755, ""},
+        {0, 0755, ""},
+        // /tmp: everyone writes, no one removes or renames what another owns.
+        {0, 01777, ""},
+        {User, 01777, ""},
+        {User, 0777, "every user can write to it"},
+        {User, 0770, "its group can write to it"},
+        {0, 0757, "every user can write to it"},
+        {4242, 0755, "it belongs to another user (uid 4242)"},
+        {4242, 01777, "it belongs to another user (uid 4242)"},
+    };
+    for (const auto& c : cases) {
+        struct stat folder {};
+        folder.st_uid = c.owner;
+        folder.st_mode = S_IFDIR | c.mode;
+        EXPECT_EQ(OthersCanChange(folder, User), c.why) << c.owner << " " << std::oct << c.mode;
+    }
+}
+
+TEST_F(AutostartEntryFolder, AFolderOnTheWayThatOthersCanChangeIsRefusedInOneLineAndNothingIsWritten) {
+    const struct {
+        const char* what;
+        const char* folder;  // made under root before the entry is written, with owner and mode
+        uid_t owner;         // -1: the user's
+        mode_t mode;
+        bool refused;
+    } cases[] = {
+        {"a config folder every user can write to", "config", static_cast<uid_t>(-1), 0777, true},
+        {"an autostart folder its group can write to", "config/autostart", static_cast<uid_t>(-1), 0770, true},
+        {"a config folder of another user", "config", 4242, 0755, true},
+        {"an autostart folder of another user that is open to all", "config/autostart", 4242, 0777, true},
+        {"a config folder with the sticky bit", "config", static_cast<uid_t>(-1), 01777, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = root / c.folder;
+        fs::create_directories(folder);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0) << c.what;
+        if (c.owner != static_cast<uid_t>(-1) && chown(folder.c_str(), c.owner, static_cast<gid_t>(-1)) != 0) {
+            ADD_FAILURE() << c.what << ": giving a folder to another user takes root (" << std::strerror(errno) << ")";
+            continue;
+        }
+        const fs::path entry = root / "config" / "autostart" / "morl-watch.desktop";
+        const std::string error = WriteAutostartEntry(entry, OwnEntry);
+        if (c.refused) {
+            EXPECT_NE(error.find("will not write into " + folder.string() + ": "), std::string::npos)
+                << c.what << ": " << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            EXPECT_FALSE(fs::exists(entry)) << c.what;
+            // Nothing made inside a folder that was refused.
+            if (std::string(c.folder) == "config") {
+                EXPECT_FALSE(fs::exists(root / "config" / "autostart")) << c.what;
+            }
+        } else {
+            EXPECT_EQ(error, "") << c.what;
+            EXPECT_TRUE(fs::exists(entry)) << c.what;
+        }
+        fs::remove_all(root / "config");
+    }
+}
+
+TEST_F(AutostartEntryFolder, RemovingLeavesAnEntryThatIsNotOurOwnAndSaysSo) {
+    const fs::path entry = root / "autostart" / "morl-watch.desktop";
+    const std::string others[] = {
+        "[Desktop Entry]\nType=Application\nName=Morl idle watch\nExec=/usr/bin/backup --all\n",
+        "[Desktop Entry]\nType=Application\nName=My own watch\nExec=/usr/bin/morl --watch 5\n",
+        "not a desktop entry at all\n",
+        "",
+    };
+    for (const std::string& text : others) {
+        fs::create_directories(entry.parent_path());
+        std::ofstream(entry) << text;
+        bool removed = true;
+        const std::string error = RemoveAutostartEntry(entry, removed);
+        EXPECT_FALSE(removed) << text;
+        EXPECT_NE(error.find(entry.string()), std::string::npos) << text << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(ReadText(entry), text);
+    }
+    // Ours, whatever the path of the program and its options.
+    const std::vector<std::string> commands[] = {
+        {"/usr/bin/morl", "--watch", "5"},
+        {"/opt/my morl/morl", "--watch", "0.5", "--no-sound", "--output", "HDMI-A-1"},
+    };
+    for (const auto& command : commands) {
+        ASSERT_EQ(WriteAutostartEntry(entry, AutostartEntryText(command)), "");
+        EXPECT_EQ(AutostartEntryCommand(ReadText(entry)), command);
+        bool removed = false;
+        EXPECT_EQ(RemoveAutostartEntry(entry, removed), "");
+        EXPECT_TRUE(removed);
+        EXPECT_FALSE(fs::exists(entry));
+    }
 }
 
 }  // namespace

@@ -10,10 +10,14 @@
 #include <chrono>
 #include <thread>
 
+#include "exit_code_within.h"
+#include "morl/linux/session_bus.h"
+#include "silent_bus.h"
+
 namespace morl {
 namespace {
 
-class GnomeLockWatchTest : public testing::Test {
+class GnomeLockWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
@@ -69,7 +73,7 @@ GTestDBus* GnomeLockWatchTest::bus_ = nullptr;
 TEST_F(GnomeLockWatchTest, TheShellsLockEndsTheSaverOnceAndNothingElseDoes) {
     std::atomic<int> ends{0};
     GnomeLockWatch watch([&ends] { ++ends; });
-    ASSERT_TRUE(watch.Listening());
+    ASSERT_TRUE(watch.AwaitListening());
 
     // Another client sending the shell's signal is not the shell.
     GDBusConnection* impostor = Client(false);
@@ -94,7 +98,7 @@ TEST(GnomeLockWatch, WithoutASessionBusItListensToNothingAndStartsNone) {
     g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", TRUE);
     {
         GnomeLockWatch watch([] {});
-        EXPECT_FALSE(watch.Listening());
+        EXPECT_FALSE(watch.AwaitListening());
     }
     // No bus named anywhere: none is launched to listen on (GLib's own lookup would try).
     g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -103,10 +107,36 @@ TEST(GnomeLockWatch, WithoutASessionBusItListensToNothingAndStartsNone) {
     g_setenv("XDG_RUNTIME_DIR", runtime, TRUE);
     {
         GnomeLockWatch watch([] {});
-        EXPECT_FALSE(watch.Listening());
+        EXPECT_FALSE(watch.AwaitListening());
     }
     rmdir(runtime);
     g_free(runtime);
+    if (saved) g_setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), TRUE);
+}
+
+TEST(GnomeLockWatch, ABusThatNeverSpeaksHoldsUpNothingAndIsGivenUpAfterItsLimit) {
+    const testing::SilentBus bus;
+    const char* saved = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string kept = saved ? saved : "";
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), TRUE);
+    // Each in a process of its own, as a watch that hangs holds the process.
+    // Made and ended at once: the saver's start goes on while the bus says nothing.
+    EXPECT_EQ(morl::testing::ExitCodeWithin(
+                  [] {
+                      const GnomeLockWatch watch([] {});
+                      return 0;
+                  },
+                  std::chrono::seconds(10)),
+              0)
+        << "making or ending the watch waited for the bus";
+    // Left to wait: it gives the bus up after the connect limit.
+    EXPECT_EQ(morl::testing::ExitCodeWithin(
+                  [] {
+                      GnomeLockWatch watch([] {});
+                      return watch.AwaitListening() ? 2 : 0;
+                  },
+                  BusConnectLimit + std::chrono::seconds(10)),
+              0);
     if (saved) g_setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), TRUE);
 }
 

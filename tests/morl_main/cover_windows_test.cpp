@@ -276,6 +276,36 @@ TEST_F(CoverWindows, ChangedMonitorsGetTheirCoversWhileTheSaverShows) {
     EXPECT_EQ(platform->FindWindow(OnlyCover().Handle())->Origin(), (TPoint{-800, 0}));
 }
 
+TEST_F(CoverWindows, AMonitorThatComesOrGoesChangesOnlyItsOwnCover) {
+    const TRect right{640, 0, 1280, 480};
+    const TRect farther{1280, 0, 1920, 480};
+    const TRect left{-800, 0, 0, 600};
+    StartWithMonitors({right, farther});
+    ShowAndPaint();
+    ASSERT_EQ(Form1->Covers.Windows().size(), 2u);
+    const WindowHandle right_cover = Form1->Covers.Windows()[0]->Handle();
+    const WindowHandle farther_cover = Form1->Covers.Windows()[1]->Handle();
+    const auto display_change = [&](const std::vector<TMonitor>& monitors) {
+        platform->SetMonitors(monitors);
+        TMsg msg;
+        msg.hwnd = Form1->Handle();
+        msg.message = wm::MonitorsChanged;
+        platform->Post(msg);
+        Application->ProcessMessages();
+    };
+    // One more: the covers there were stay, the new monitor gets one of its own.
+    display_change({Primary640By480, TMonitor{right, false}, TMonitor{farther, false}, TMonitor{left, false}});
+    ASSERT_EQ(Form1->Covers.Windows().size(), 3u);
+    EXPECT_EQ(Form1->Covers.Windows()[0]->Handle(), right_cover);
+    EXPECT_EQ(Form1->Covers.Windows()[1]->Handle(), farther_cover);
+    EXPECT_EQ(platform->FindWindow(Form1->Covers.Windows()[2]->Handle())->Origin(), (TPoint{-800, 0}));
+    // One gone: its cover goes, the others stay.
+    display_change({Primary640By480, TMonitor{farther, false}, TMonitor{left, false}});
+    ASSERT_EQ(Form1->Covers.Windows().size(), 2u);
+    EXPECT_EQ(Form1->Covers.Windows()[0]->Handle(), farther_cover);
+    EXPECT_EQ(platform->FindWindow(right_cover), nullptr) << "the cover of a monitor that went is still there";
+}
+
 // The saver's own monitor takes another size (a new mode, a new scale): the saver starts again
 // at that size, with its covers.
 TEST_F(CoverWindows, ThePrimaryTakingAnotherSizeStartsTheSaverAgainAtIt) {

@@ -1,5 +1,6 @@
 #include "forms/cairo/cairo_device.h"
 
+#include "forms/cairo/checked_surface.h"
 #include "forms/cairo/font_face.h"
 #include "forms/cairo/image_rows.h"
 #include "forms/platform.h"
@@ -72,10 +73,10 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
         DropBitmapCopies();
         // On a window the image may live in memory shared with the X server, so that sending
         // it there copies nothing on our side.
-        bitmap_image_ =
+        bitmap_image_ = CheckedSurface(
             cairo_surface_get_type(target_) == CAIRO_SURFACE_TYPE_IMAGE
                 ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height())
-                : cairo_surface_create_similar_image(target_, CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height());
+                : cairo_surface_create_similar_image(target_, CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height()));
     }
     const std::int32_t stride = cairo_image_surface_get_stride(bitmap_image_);
     unsigned char* data = cairo_image_surface_get_data(bitmap_image_);
@@ -113,7 +114,8 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
 
     if (cairo_surface_get_type(target_) != CAIRO_SURFACE_TYPE_IMAGE) {
         if (!bitmap_remote_) {
-            bitmap_remote_ = cairo_surface_create_similar(target_, CAIRO_CONTENT_COLOR, bitmap.Width(), bitmap.Height());
+            bitmap_remote_ = CheckedSurface(
+                cairo_surface_create_similar(target_, CAIRO_CONTENT_COLOR, bitmap.Width(), bitmap.Height()));
         }
         cairo_t* cr = cairo_create(bitmap_remote_);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -292,7 +294,7 @@ std::uint32_t CairoDevice::PenPixel(TColor color) {
     }
     // What a fill of that colour writes into an RGB24 image (its top byte unused), found once
     // for each of the few colours a window's pens have.
-    cairo_surface_t* one = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_surface_t* one = CheckedSurface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
     cairo_t* cr = cairo_create(one);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetSourceColor(cr, color);

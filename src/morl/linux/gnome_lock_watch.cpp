@@ -5,6 +5,8 @@
 #include "morl/linux/session_bus.h"
 
 #include <atomic>
+#include <future>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -13,11 +15,17 @@ namespace morl {
 struct GnomeLockWatch::Listener {
     std::function<void()> on_lock;
     std::atomic<bool> told{false};
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
-    GDBusConnection* bus = nullptr;
-    guint subscription = 0;
+    std::atomic<bool> ending{false};
+    GMainContext* context = g_main_context_new();
+    GCancellable* connecting = g_cancellable_new();
+    std::promise<bool> listening;
+    std::shared_future<bool> listening_known = listening.get_future().share();
     std::thread thread;
+
+    ~Listener() {
+        g_object_unref(connecting);
+        g_main_context_unref(context);
+    }
 
     static void ActiveChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                               GVariant* parameters, gpointer data) {
@@ -27,61 +35,64 @@ struct GnomeLockWatch::Listener {
         g_variant_get(parameters, "(b)", &active);
         if (active && !self->told.exchange(true)) self->on_lock();
     }
+
+    // The thread's whole life: the bus, the subscription, then the signals until the end.
+    void Run() {
+        // Signals are delivered in the context that was the thread's default when subscribing:
+        // the watch's own, run here, so the saver's loop needs no part in it.
+        g_main_context_push_thread_default(context);
+        GDBusConnection* bus = ConnectSessionBus(connecting);
+        guint subscription = 0;
+        if (bus) {
+            // The sender is the name's owner alone: no other client of the bus can end the saver so.
+            subscription = g_dbus_connection_signal_subscribe(bus, "org.gnome.ScreenSaver", "org.gnome.ScreenSaver",
+                                                              "ActiveChanged", "/org/gnome/ScreenSaver", nullptr,
+                                                              G_DBUS_SIGNAL_FLAGS_NONE, &ActiveChanged, this, nullptr);
+            // The bus handles a connection's messages in order: once it answers this, the match
+            // rule sent before is in place, and no signal after this point is missed.
+            if (GVariant* answer = CallWithinLimit(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus", "GetId", nullptr, nullptr)) {
+                g_variant_unref(answer);
+            }
+        }
+        listening.set_value(bus != nullptr);
+        // A wake-up sent before this point is kept until the next iteration takes it.
+        while (bus && !ending) g_main_context_iteration(context, TRUE);
+        if (bus) {
+            g_dbus_connection_signal_unsubscribe(bus, subscription);
+            g_dbus_connection_close_sync(bus, nullptr, nullptr);
+            g_object_unref(bus);
+        }
+        // Anything the unsubscription left for the context to run goes with it.
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+        g_main_context_pop_thread_default(context);
+    }
 };
 
 GnomeLockWatch::GnomeLockWatch(std::function<void()> on_lock) {
-    GDBusConnection* bus = ConnectSessionBus();
-    if (!bus) return;
+    // No bus named: nothing to listen to, and no thread for it.
+    if (SessionBusAddress().empty()) return;
     auto listener = std::make_unique<Listener>();
     listener->on_lock = std::move(on_lock);
-    listener->bus = bus;
-    // Signals are delivered in the context that was the thread's default when subscribing:
-    // the watch's own, run by its own thread, so the saver's loop needs no part in it.
-    listener->context = g_main_context_new();
-    g_main_context_push_thread_default(listener->context);
-    // The sender is the name's owner alone: no other client of the bus can end the saver so.
-    listener->subscription = g_dbus_connection_signal_subscribe(
-        bus, "org.gnome.ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", "/org/gnome/ScreenSaver", nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, Listener::ActiveChanged, listener.get(), nullptr);
-    g_main_context_pop_thread_default(listener->context);
-    // The bus handles a connection's messages in order: once it answers this, the match rule
-    // sent before is in place, and no signal after this point is missed.
-    if (GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                       "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                                       G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr)) {
-        g_variant_unref(answer);
-    }
-    listener->loop = g_main_loop_new(listener->context, FALSE);
     Listener* running = listener.get();
-    listener->thread = std::thread([running] {
-        g_main_context_push_thread_default(running->context);
-        g_main_loop_run(running->loop);
-        g_main_context_pop_thread_default(running->context);
-    });
+    try {
+        listener->thread = std::thread([running] { running->Run(); });
+    } catch (const std::system_error&) {
+        // No thread to listen from (a process at its limits): the saver runs without the watch.
+        return;
+    }
     listener_ = std::move(listener);
 }
 
 GnomeLockWatch::~GnomeLockWatch() {
     if (!listener_) return;
-    // Quit from inside the loop's own context, so the quit cannot come before the loop runs.
-    g_main_context_invoke(
-        listener_->context,
-        [](gpointer loop) {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-        listener_->loop);
+    listener_->ending = true;
+    g_cancellable_cancel(listener_->connecting);
+    g_main_context_wakeup(listener_->context);
     listener_->thread.join();
-    g_dbus_connection_signal_unsubscribe(listener_->bus, listener_->subscription);
-    g_main_loop_unref(listener_->loop);
-    g_dbus_connection_close_sync(listener_->bus, nullptr, nullptr);
-    g_object_unref(listener_->bus);
-    // Anything the unsubscription left for the context to run goes with it.
-    while (g_main_context_iteration(listener_->context, FALSE)) {
-    }
-    g_main_context_unref(listener_->context);
 }
 
-bool GnomeLockWatch::Listening() const { return listener_ != nullptr; }
+bool GnomeLockWatch::AwaitListening() { return listener_ && listener_->listening_known.get(); }
 
 }  // namespace morl

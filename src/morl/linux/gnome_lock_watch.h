@@ -7,6 +7,8 @@ namespace morl {
 // Watches for GNOME's screen shield: when org.gnome.ScreenSaver on the session bus says it has
 // become active (the lock screen is up), calls on_lock once, from a thread of its own. Only the
 // owner of that name is heard. Without a session bus, or outside GNOME, it waits for nothing.
+// The bus is reached from that thread too, so a bus that is slow or never answers holds up
+// nothing else.
 class GnomeLockWatch {
 public:
     explicit GnomeLockWatch(std::function<void()> on_lock);
@@ -14,8 +16,9 @@ public:
     GnomeLockWatch(const GnomeLockWatch&) = delete;
     GnomeLockWatch& operator=(const GnomeLockWatch&) = delete;
 
-    // Whether it listens (a session bus was there).
-    bool Listening() const;
+    // Waits until the watch's thread has reached the bus or given up (at most the bus's connect
+    // limit): whether it listens.
+    bool AwaitListening();
 
 private:
     struct Listener;

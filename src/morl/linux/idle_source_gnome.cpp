@@ -30,26 +30,32 @@ public:
         if (closed_handler_) g_signal_handler_disconnect(bus_, closed_handler_);
     }
 
-    std::string Name() const override { return "GNOME's idle monitor"; }
-
-    void Watch(IdleListener& listener) override {
-        listener_ = &listener;
-        fired_subscription_ = g_dbus_connection_signal_subscribe(bus_, nullptr, MonitorName, "WatchFired", MonitorPath,
-                                                                 nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &WatchFired, this,
-                                                                 nullptr);
+    // Sets the monitor's idle watch; false (why set) when the monitor refused it or did not
+    // answer. What the bus tells from here on waits for the main loop, and so for Watch.
+    bool Open(std::string& why) {
+        // The sender is the name's owner alone: another client of the bus sending the monitor's
+        // signal neither starts the saver nor reaches us at all (the bus filters it out).
+        fired_subscription_ = g_dbus_connection_signal_subscribe(bus_, MonitorName, MonitorName, "WatchFired",
+                                                                 MonitorPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                                 &WatchFired, this, nullptr);
         // The session ends: the bus closes, or the compositor (the monitor's owner) leaves it.
         closed_handler_ = g_signal_connect(bus_, "closed", G_CALLBACK(&BusClosed), this);
         name_watch_ = g_bus_watch_name_on_connection(bus_, MonitorName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
                                                      &MonitorVanished, this, nullptr);
         idle_watch_ = AddWatch("AddIdleWatch", g_variant_new("(t)", static_cast<guint64>(idle_time_.count())));
-        if (!idle_watch_) Gone();
+        if (!idle_watch_) why = "GNOME's idle monitor set no idle watch";
+        return idle_watch_ != 0;
     }
 
+    std::string Name() const override { return "GNOME's idle monitor"; }
+
+    void Watch(IdleListener& listener) override { listener_ = &listener; }
+
     bool Inhibited() override {
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus_, "org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", "IsInhibited",
-            g_variant_new("(u)", InhibitIdle), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        // No session manager: nothing holds idleness back.
+        GVariant* reply = CallWithinLimit(bus_, "org.gnome.SessionManager", "/org/gnome/SessionManager",
+                                          "org.gnome.SessionManager", "IsInhibited", g_variant_new("(u)", InhibitIdle),
+                                          G_VARIANT_TYPE("(b)"));
+        // No session manager, or none that answers: nothing holds idleness back.
         if (!reply) return false;
         gboolean inhibited = FALSE;
         g_variant_get(reply, "(b)", &inhibited);
@@ -58,11 +64,10 @@ public:
     }
 
 private:
-    // The watch's id, or 0 when the monitor refused it.
+    // The watch's id, or 0 when the monitor refused it or did not answer in time.
     std::uint32_t AddWatch(const char* method, GVariant* arguments) {
-        GVariant* reply = g_dbus_connection_call_sync(bus_, MonitorName, MonitorPath, MonitorName, method, arguments,
-                                                      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                                                      nullptr);
+        GVariant* reply =
+            CallWithinLimit(bus_, MonitorName, MonitorPath, MonitorName, method, arguments, G_VARIANT_TYPE("(u)"));
         if (!reply) return 0;
         guint32 id = 0;
         g_variant_get(reply, "(u)", &id);
@@ -116,7 +121,9 @@ std::unique_ptr<IdleSource> OpenGnomeIdleSource(std::chrono::milliseconds idle_t
         why = "no GNOME idle monitor";
         return nullptr;
     }
-    return std::make_unique<GnomeIdleSource>(bus, idle_time);
+    auto source = std::make_unique<GnomeIdleSource>(bus, idle_time);
+    if (!source->Open(why)) return nullptr;
+    return source;
 }
 
 }  // namespace morl

@@ -65,10 +65,16 @@ public:
 
     ~X11IdleSource() override {
         if (fd_watch_) g_source_remove(fd_watch_);
-        if (idle_alarm_) XSyncDestroyAlarm(display_, idle_alarm_);
-        if (back_alarm_) XSyncDestroyAlarm(display_, back_alarm_);
+        if (!lost_) {
+            if (idle_alarm_) XSyncDestroyAlarm(display_, idle_alarm_);
+            if (back_alarm_) XSyncDestroyAlarm(display_, back_alarm_);
+        }
         XCloseDisplay(display_);
     }
+
+    // Xlib found the connection broken (a read or a write failed): instead of its exit, the
+    // desktop's end as the watcher ends on it.
+    static void ConnectionLost(Display*, void* self) { static_cast<X11IdleSource*>(self)->lost_ = true; }
 
     std::string Name() const override { return "the X server's idle counter"; }
 
@@ -123,17 +129,18 @@ private:
     }
 
     gboolean Read(GIOCondition condition) {
-        if ((condition & (G_IO_HUP | G_IO_ERR)) || ServerGone()) {
+        if (!lost_ && !(condition & (G_IO_HUP | G_IO_ERR)) && !ServerGone()) HandleEvents();
+        if (lost_ || (condition & (G_IO_HUP | G_IO_ERR)) || ServerGone()) {
+            lost_ = true;
             fd_watch_ = 0;
             if (listener_) std::exchange(listener_, nullptr)->DesktopGone();
             return G_SOURCE_REMOVE;
         }
-        HandleEvents();
         return G_SOURCE_CONTINUE;
     }
 
     void HandleEvents() {
-        while (XPending(display_) > 0) {
+        while (!lost_ && XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
             if (event.type == sync_events_ + XSyncAlarmNotify) Alarm(reinterpret_cast<XSyncAlarmNotifyEvent&>(event));
@@ -152,7 +159,12 @@ private:
     XSyncAlarm idle_alarm_ = None;
     XSyncAlarm back_alarm_ = None;
     guint fd_watch_ = 0;
+    bool lost_ = false;  // the connection broke under Xlib
 };
+
+// Xlib's report of a broken connection, a line of its own before it would end the process:
+// the watcher says it in its own words.
+int QuietIOError(Display*) { return 0; }
 
 // The server's IDLETIME counter, or None.
 XSyncCounter IdleCounter(Display* display) {
@@ -188,7 +200,10 @@ std::unique_ptr<IdleSource> OpenX11IdleSource(std::chrono::milliseconds idle_tim
     } else if (const char* daemon = RunningSaverDaemon(display)) {
         why = std::string("the X display has its saver daemon, ") + daemon + " (choose Morl in its settings)";
     } else {
-        return std::make_unique<X11IdleSource>(display, sync_events, counter, idle_time);
+        auto source = std::make_unique<X11IdleSource>(display, sync_events, counter, idle_time);
+        XSetIOErrorHandler(&QuietIOError);
+        XSetIOErrorExitHandler(display, &X11IdleSource::ConnectionLost, source.get());
+        return source;
     }
     XCloseDisplay(display);
     return nullptr;

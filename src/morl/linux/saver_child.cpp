@@ -12,6 +12,7 @@ SaverChild::SaverChild(std::vector<std::string> command, std::function<void()> e
 
 SaverChild::~SaverChild() {
     if (child_watch_) g_source_remove(child_watch_);
+    if (grace_timer_) g_source_remove(grace_timer_);
 }
 
 bool SaverChild::Start() {
@@ -30,7 +31,21 @@ bool SaverChild::Start() {
 }
 
 void SaverChild::Stop() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!grace_timer_) grace_timer_ = g_timeout_add(static_cast<guint>(SaverEndGrace.count()), &GraceOver, this);
+}
+
+gboolean SaverChild::GraceOver(gpointer self_data) {
+    auto* self = static_cast<SaverChild*>(self_data);
+    self->grace_timer_ = 0;
+    // Not reaped yet (Exited has not run), so the pid is still the saver's.
+    if (self->pid_ > 0) {
+        std::fprintf(stderr, "morl: the saver had not ended %lld ms after it was asked to: killed\n",
+                     static_cast<long long>(SaverEndGrace.count()));
+        kill(self->pid_, SIGKILL);
+    }
+    return G_SOURCE_REMOVE;
 }
 
 void SaverChild::Exited(GPid pid, gint, gpointer self_data) {
@@ -38,6 +53,7 @@ void SaverChild::Exited(GPid pid, gint, gpointer self_data) {
     g_spawn_close_pid(pid);
     self->pid_ = 0;
     self->child_watch_ = 0;
+    if (self->grace_timer_) g_source_remove(std::exchange(self->grace_timer_, 0));
     self->ended_();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morl/idle_watch.h"
@@ -35,6 +36,22 @@ gboolean EndWatch(gpointer watch) {
     return G_SOURCE_CONTINUE;
 }
 
+// Between the source and the watch: says in one line that the desktop is gone, the watch's
+// own end of it.
+class DesktopGoneLine : public IdleListener {
+public:
+    DesktopGoneLine(IdleWatch& watch, std::string source) : watch_(watch), source_(std::move(source)) {}
+    void UserIdle() override { watch_.UserIdle(); }
+    void DesktopGone() override {
+        std::fprintf(stderr, "morl: %s is gone with the desktop: the watch ends\n", source_.c_str());
+        watch_.DesktopGone();
+    }
+
+private:
+    IdleWatch& watch_;
+    std::string source_;
+};
+
 int Watch(const LinuxCommandLine& line) {
     std::string why;
     const std::unique_ptr<IdleSource> source = OpenIdleSource(line.idle_time, why);
@@ -45,19 +62,21 @@ int Watch(const LinuxCommandLine& line) {
     std::fprintf(stderr, "morl: watching for %s without input through %s\n", WatchMinutesPhrase(line).c_str(),
                  source->Name().c_str());
 
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     std::vector<std::string> command = {ProgramPath(), "/s"};
     for (const std::string& option : SaverOptions(line)) command.push_back(option);
     IdleWatch* watch_ptr = nullptr;
     SaverChild saver(command, [&watch_ptr] { watch_ptr->SaverEnded(); });
-    IdleWatch watch(*source, saver, [loop] { g_main_loop_quit(loop); });
+    // A flag rather than a main loop's quit: the watch may finish before the loop would run
+    // (a desktop gone at once), and a quit before the run is lost.
+    bool finished = false;
+    IdleWatch watch(*source, saver, [&finished] { finished = true; });
     watch_ptr = &watch;
+    DesktopGoneLine listener(watch, source->Name());
     const guint signals[] = {g_unix_signal_add(SIGTERM, &EndWatch, &watch), g_unix_signal_add(SIGINT, &EndWatch, &watch),
                              g_unix_signal_add(SIGHUP, &EndWatch, &watch)};
-    source->Watch(watch);
-    g_main_loop_run(loop);
+    source->Watch(listener);
+    while (!finished) g_main_context_iteration(nullptr, TRUE);
     for (const guint signal : signals) g_source_remove(signal);
-    g_main_loop_unref(loop);
     return 0;
 }
 
