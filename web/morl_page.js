@@ -11,8 +11,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   const canvas = document.getElementById('morl');
   const still = document.getElementById('still');
   let context = null;
-  let tile = null;       // the program's tile, as an ImageData over its memory
-  let boxSource = null;  // the program's full-size RGBA buffer, likewise
+  let tile = null;  // the program's tile, as an ImageData over its memory
   let frames = 0;
 
   // An opaque 2D canvas: the program's pixels are all opaque, so what it puts is what is shown,
@@ -76,10 +75,17 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       tile = imageOver(tile, heap, tile.pointer, tile.width, tile.height);
       canvasContext().putImageData(tile, x, y);
     },
-    // A box of the program's full-size RGBA buffer, put at its own place.
-    putBox(heap, pointer, width, height, x, y, boxWidth, boxHeight) {
-      boxSource = imageOver(boxSource, heap, pointer, width, height);
-      canvasContext().putImageData(boxSource, 0, 0, x, y, boxWidth, boxHeight);
+    // A box of pixels the program composed, put at its place (the program reuses the memory
+    // afterwards: putImageData has copied them by then).
+    putBox(heap, pointer, width, height, x, y) {
+      canvasContext().putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4),
+                                                 width, height), x, y);
+    },
+    // A box in one colour.
+    fill(x, y, width, height, red, green, blue) {
+      const drawing = canvasContext();
+      drawing.fillStyle = `rgb(${red},${green},${blue})`;
+      drawing.fillRect(x, y, width, height);
     },
     frameShown() { frames += 1; },
     playMusic() {

@@ -8,9 +8,6 @@ namespace morl {
 
 namespace {
 
-std::int32_t ImageWidth(cairo_surface_t* image) { return image ? cairo_image_surface_get_width(image) : 0; }
-std::int32_t ImageHeight(cairo_surface_t* image) { return image ? cairo_image_surface_get_height(image) : 0; }
-
 // Cairo's RGB24 word 0xXXRRGGBB as the word whose bytes in memory are red, green, blue and an
 // opaque alpha.
 std::uint32_t RgbaOf(std::uint32_t word) {
@@ -21,131 +18,410 @@ std::uint32_t RgbaOf(std::uint32_t word) {
     return red << 24 | green << 16 | blue << 8 | 0xFFu;
 }
 
+TRect Intersection(const TRect& a, const TRect& b) {
+    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom)};
+}
+
+bool IsEmpty(const TRect& box) { return box.Left >= box.Right || box.Top >= box.Bottom; }
+
+TRect Union(const TRect& a, const TRect& b) {
+    if (IsEmpty(a)) return b;
+    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                 std::max(a.Bottom, b.Bottom)};
+}
+
+// The word at (x, y) of the image a surface of `area` holds (its corner at the area's).
+std::uint32_t* WordAt(cairo_surface_t* surface, const TRect& area, std::int32_t x, std::int32_t y) {
+    auto* data = cairo_image_surface_get_data(surface);
+    const std::int32_t stride = cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y - area.Top) * stride) +
+           (x - area.Left);
+}
+
+// A surface for the pixels of `area`, drawn on in the image's coordinates.
+void PlaceSurface(cairo_surface_t* surface, const TRect& area) {
+    cairo_surface_set_device_offset(surface, -area.Left, -area.Top);
+}
+
 }  // namespace
 
-void FollowedDevice::SetTarget(cairo_surface_t* image) {
-    device_.SetTarget(image);
-    if (image == image_) return;
-    image_ = image;
-    rgba_.assign(static_cast<std::size_t>(ImageWidth(image)) * ImageHeight(image) * 4, 0);
-    TouchedAll();
+FollowedDevice::FollowedDevice(CairoDevice::ColorResolver resolve_color, std::int32_t pixels_per_inch)
+    : device_(std::move(resolve_color), pixels_per_inch),
+      measuring_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)) {
+    device_.SetTarget(measuring_);
+}
+
+FollowedDevice::~FollowedDevice() {
+    for (cairo_surface_t* block : blocks_) {
+        if (block) cairo_surface_destroy(block);
+    }
+    device_.SetTarget(nullptr);
+    cairo_surface_destroy(measuring_);
+}
+
+void FollowedDevice::SetSize(std::int32_t width, std::int32_t height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    StartBlack();
 }
 
 void FollowedDevice::SetCopy(ImageCopy* copy) {
     if (copy == copy_) return;
     copy_ = copy;
-    uploaded_bitmap_ = nullptr;
-    TouchedAll();
+    StartBlack();
 }
 
-void FollowedDevice::TouchedAll() {
-    tiles_.clear();
-    boxes_.assign(1, TRect{0, 0, ImageWidth(image_), ImageHeight(image_)});
-    behind_ = true;
+void FollowedDevice::StartBlack() {
+    drawn_.clear();
+    previous_.clear();
+    for (cairo_surface_t*& block : blocks_) {
+        if (block) cairo_surface_destroy(block);
+    }
+    block_columns_ = (width_ + BlockSize - 1) / BlockSize;
+    block_rows_ = (height_ + BlockSize - 1) / BlockSize;
+    blocks_.assign(static_cast<std::size_t>(block_columns_) * block_rows_, nullptr);
+    bare_known_ = false;
+    // The copy holds no tile of ours yet.
+    tile_.reset();
+    tile_bitmap_ = nullptr;
+    // The first thing the copy hears: it is black all over.
+    Drawn black;
+    black.kind = Drawn::Kind::Fill;
+    black.bounds = TRect{0, 0, width_, height_};
+    black.pixel = device_.PenPixel(clBlack);
+    Add(std::move(black));
 }
 
-void FollowedDevice::Touched(const TRect& box) {
-    behind_ = true;
-    boxes_.push_back(box);
+void FollowedDevice::Add(Drawn drawn) {
+    if (!copy_ || IsEmpty(drawn.bounds)) return;
+    drawn_.push_back(std::move(drawn));
 }
 
-void FollowedDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
-    device_.Draw(x, y, bitmap);
-    if (!image_ || !copy_ || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
-    Upload(bitmap);
-    behind_ = true;
-    tiles_.push_back(PlacedTile{TRect{x, y, x + bitmap.Width(), y + bitmap.Height()}, uploads_});
+TRect FollowedDevice::CutToImage(const TRect& box) const { return Intersection(box, TRect{0, 0, width_, height_}); }
+
+std::size_t FollowedDevice::PixelsKept() const {
+    std::size_t pixels = box_words_.capacity() + box_rgba_.capacity() / 4;
+    for (const auto& tile : spare_tiles_) pixels += static_cast<std::size_t>(tile->width) * tile->height;
+    for (cairo_surface_t* block : blocks_) {
+        if (block) {
+            pixels += static_cast<std::size_t>(cairo_image_surface_get_width(block)) * cairo_image_surface_get_height(block);
+        }
+    }
+    return pixels;
 }
 
-void FollowedDevice::Upload(const TBitmap& bitmap) {
-    if (uploaded_bitmap_ == &bitmap && uploaded_version_ == bitmap.ContentVersion()) return;
+std::shared_ptr<const FollowedDevice::Tile> FollowedDevice::TileOf(const TBitmap& bitmap) {
     const std::int32_t width = bitmap.Width();
     const std::int32_t height = bitmap.Height();
-    tile_rgba_.resize(static_cast<std::size_t>(width) * height * 4);
-    std::uint8_t* out = tile_rgba_.data();
+    if (tile_ && tile_bitmap_ == &bitmap && tile_version_ == bitmap.ContentVersion() && tile_->width == width &&
+        tile_->height == height) {
+        return tile_;
+    }
+    // A tile that no drawing kept holds the new pixels; otherwise a new one (a frame keeps at
+    // most the tiles of itself and of the frame before).
+    std::shared_ptr<Tile> tile;
+    for (const auto& spare : spare_tiles_) {
+        if (spare.use_count() == 1) {
+            tile = spare;
+            break;
+        }
+    }
+    if (!tile) {
+        tile = std::make_shared<Tile>();
+        spare_tiles_.push_back(tile);
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    tile->width = width;
+    tile->height = height;
+    tile->rgba.resize(pixels * 4);
+    tile->words.resize(pixels);
+    std::uint8_t* out = tile->rgba.data();
+    std::uint32_t* words = tile->words.data();
     // The bitmap's rows are blue, green, red; the copy's are red, green, blue, opaque.
     for (std::int32_t row = 0; row < height; ++row) {
         const std::uint8_t* in = bitmap.ScanLine(row);
-        for (std::int32_t column = 0; column < width; ++column, in += 3, out += 4) {
+        for (std::int32_t column = 0; column < width; ++column, in += 3, out += 4, ++words) {
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
             out[3] = 0xFF;
+            *words = 0xFF000000u | static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[0];
         }
     }
-    copy_->TakeTile(tile_rgba_.data(), width, height);
-    uploaded_bitmap_ = &bitmap;
-    uploaded_version_ = bitmap.ContentVersion();
-    ++uploads_;
+    copy_->TakeTile(tile->rgba.data(), width, height);
+    tile_ = tile;
+    tile_bitmap_ = &bitmap;
+    tile_version_ = bitmap.ContentVersion();
+    // Tiles of another size are of no more use.
+    std::erase_if(spare_tiles_, [&](const auto& spare) {
+        return spare.use_count() == 1 && (spare->width != width || spare->height != height);
+    });
+    return tile;
+}
+
+void FollowedDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
+    if (!copy_ || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+    const TRect bounds = CutToImage(TRect{x, y, x + bitmap.Width(), y + bitmap.Height()});
+    if (IsEmpty(bounds)) return;
+    Drawn drawn;
+    drawn.kind = Drawn::Kind::Tile;
+    drawn.bounds = bounds;
+    drawn.tile = TileOf(bitmap);
+    drawn.x = x;
+    drawn.y = y;
+    Add(std::move(drawn));
+}
+
+void FollowedDevice::FillRect(const TRect& rect, TColor color) {
+    if (!copy_) return;
+    Drawn drawn;
+    drawn.kind = Drawn::Kind::Fill;
+    drawn.bounds = CutToImage(rect);
+    drawn.pixel = device_.PenPixel(color);
+    Add(std::move(drawn));
 }
 
 void FollowedDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
-    device_.Ellipse(rect, pen, brush);
     if (!copy_) return;
-    for (const TRect& box : device_.EllipseBoxes(rect, pen, brush)) Touched(box);
+    // As the device draws it: an ellipse without an inside draws nothing.
+    if ((rect.Right - rect.Left) / 2.0 - 0.5 <= 0 || (rect.Bottom - rect.Top) / 2.0 - 0.5 <= 0) return;
+    Drawn drawn;
+    drawn.kind = Drawn::Kind::Ellipse;
+    drawn.rect = rect;
+    drawn.pen = pen;
+    drawn.brush = brush;
+    for (const TRect& box : device_.EllipseBoxes(rect, pen, brush)) {
+        const TRect cut = CutToImage(box);
+        if (IsEmpty(cut)) continue;
+        drawn.boxes.push_back(cut);
+        drawn.bounds = Union(drawn.bounds, cut);
+    }
+    Add(std::move(drawn));
+}
+
+FollowedDevice::Drawn FollowedDevice::TextDrawn(const TRect& box, std::int32_t x, std::int32_t y,
+                                                const std::string& text, const TFont& font, const TBrush& brush) {
+    Drawn drawn;
+    drawn.kind = Drawn::Kind::Text;
+    drawn.bounds = box;
+    drawn.brush = brush;
+    drawn.x = x;
+    drawn.y = y;
+    drawn.text = text;
+    drawn.font = font;
+    return drawn;
 }
 
 void FollowedDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                              const TBrush& brush) {
-    device_.TextOut(x, y, text, font, brush);
-    if (copy_) Touched(device_.TextBox(x, y, text, font, brush));
+    if (!copy_) return;
+    const TRect box = CutToImage(device_.TextBox(x, y, text, font, brush));
+    Drawn drawn = TextDrawn(box, x, y, text, font, brush);
+    drawn.boxes.push_back(box);
+    Add(std::move(drawn));
 }
 
 void FollowedDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
                               const TFont& font, const TBrush& brush) {
-    device_.TextRect(clip, x, y, text, font, brush);
     if (!copy_) return;
-    const TRect box = device_.TextBox(x, y, text, font, brush);
-    Touched(TRect{std::max(box.Left, clip.Left), std::max(box.Top, clip.Top), std::min(box.Right, clip.Right),
-                  std::min(box.Bottom, clip.Bottom)});
+    const TRect box = CutToImage(Intersection(device_.TextBox(x, y, text, font, brush), clip));
+    Drawn drawn = TextDrawn(box, x, y, text, font, brush);
+    drawn.clip = clip;
+    drawn.boxes.push_back(box);
+    Add(std::move(drawn));
 }
 
-void FollowedDevice::FillRect(const TRect& rect, TColor color) {
-    device_.FillRect(rect, color);
-    if (copy_) Touched(rect);
+void FollowedDevice::Render(const std::vector<Drawn>& drawing, cairo_surface_t* surface, const TRect& area) {
+    for (const Drawn& drawn : drawing) {
+        if (!IsEmpty(Intersection(drawn.bounds, area))) RenderDrawn(drawn, surface, area);
+    }
+}
+
+void FollowedDevice::RenderDrawn(const Drawn& drawn, cairo_surface_t* surface, const TRect& area) {
+    const TRect part = Intersection(drawn.bounds, area);
+    const auto columns = static_cast<std::size_t>(part.Right - part.Left);
+    switch (drawn.kind) {
+        case Drawn::Kind::Tile: {
+            cairo_surface_flush(surface);
+            const Tile& tile = *drawn.tile;
+            for (std::int32_t y = part.Top; y < part.Bottom; ++y) {
+                const std::uint32_t* from =
+                    tile.words.data() + static_cast<std::size_t>(y - drawn.y) * tile.width + (part.Left - drawn.x);
+                std::memcpy(WordAt(surface, area, part.Left, y), from, columns * 4);
+            }
+            cairo_surface_mark_dirty(surface);
+            return;
+        }
+        case Drawn::Kind::Fill:
+            cairo_surface_flush(surface);
+            for (std::int32_t y = part.Top; y < part.Bottom; ++y) {
+                std::fill_n(WordAt(surface, area, part.Left, y), columns, drawn.pixel);
+            }
+            cairo_surface_mark_dirty(surface);
+            return;
+        case Drawn::Kind::Ellipse:
+            // An outline alone is the pixels the device sets on a whole image of this size, so the
+            // part here is cut from them and equals the whole image's.
+            if (drawn.brush.Style != TBrushStyle::bsSolid) {
+                if (const std::vector<PixelRun>* runs =
+                        device_.OutlinePixels(drawn.rect, std::max(drawn.pen.Width, 1), width_, height_)) {
+                    const std::uint32_t pixel = device_.PenPixel(drawn.pen.Color);
+                    cairo_surface_flush(surface);
+                    auto run = std::lower_bound(runs->begin(), runs->end(), part.Top,
+                                                [](const PixelRun& r, std::int32_t y) { return r.y < y; });
+                    for (; run != runs->end() && run->y < part.Bottom; ++run) {
+                        const std::int32_t left = std::max(run->left, part.Left);
+                        const std::int32_t right = std::min(run->right, part.Right);
+                        if (left < right) std::fill_n(WordAt(surface, area, left, run->y), right - left, pixel);
+                    }
+                    cairo_surface_mark_dirty(surface);
+                    return;
+                }
+            }
+            device_.SetTarget(surface);
+            device_.Ellipse(drawn.rect, drawn.pen, drawn.brush);
+            device_.SetTarget(measuring_);
+            return;
+        case Drawn::Kind::Text:
+            device_.SetTarget(surface);
+            if (drawn.clip) {
+                device_.TextRect(*drawn.clip, drawn.x, drawn.y, drawn.text, drawn.font, drawn.brush);
+            } else {
+                device_.TextOut(drawn.x, drawn.y, drawn.text, drawn.font, drawn.brush);
+            }
+            device_.SetTarget(measuring_);
+            return;
+    }
+}
+
+TRect FollowedDevice::BlockRect(std::size_t block) const {
+    const auto column = static_cast<std::int32_t>(block % block_columns_);
+    const auto row = static_cast<std::int32_t>(block / block_columns_);
+    return TRect{column * BlockSize, row * BlockSize, std::min((column + 1) * BlockSize, width_),
+                 std::min((row + 1) * BlockSize, height_)};
+}
+
+void FollowedDevice::FindBareBlocks() {
+    std::vector<TRect> covering;
+    for (const Drawn& drawn : drawn_) {
+        if (drawn.Covers()) covering.push_back(drawn.bounds);
+    }
+    if (bare_known_ && covering == bare_found_for_) return;
+    bare_.assign(blocks_.size(), true);
+    std::vector<bool> partly(blocks_.size(), false);
+    for (const TRect& rect : covering) {
+        for (std::int32_t row = rect.Top / BlockSize; row <= (rect.Bottom - 1) / BlockSize; ++row) {
+            for (std::int32_t column = rect.Left / BlockSize; column <= (rect.Right - 1) / BlockSize; ++column) {
+                const std::size_t block = static_cast<std::size_t>(row) * block_columns_ + column;
+                if (Intersection(rect, BlockRect(block)) == BlockRect(block)) {
+                    bare_[block] = false;
+                } else {
+                    partly[block] = true;
+                }
+            }
+        }
+    }
+    // A block that no one rect covers may still be covered by several together.
+    static_assert(BlockSize <= 64);
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+        if (!bare_[block] || !partly[block]) continue;
+        const TRect area = BlockRect(block);
+        std::vector<std::uint64_t> rows(static_cast<std::size_t>(area.Bottom - area.Top), 0);
+        for (const TRect& rect : covering) {
+            const TRect part = Intersection(rect, area);
+            if (IsEmpty(part)) continue;
+            const std::int32_t width = part.Right - part.Left;
+            const std::uint64_t bits = (width == 64 ? ~0ull : ((1ull << width) - 1)) << (part.Left - area.Left);
+            for (std::int32_t y = part.Top; y < part.Bottom; ++y) rows[y - area.Top] |= bits;
+        }
+        const std::int32_t width = area.Right - area.Left;
+        const std::uint64_t full = width == 64 ? ~0ull : ((1ull << width) - 1);
+        bare_[block] = !std::all_of(rows.begin(), rows.end(), [&](std::uint64_t bits) { return bits == full; });
+    }
+    bare_found_for_ = std::move(covering);
+    bare_known_ = true;
+}
+
+void FollowedDevice::UpdateBareBlocks() {
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+        cairo_surface_t*& pixels = blocks_[block];
+        if (!bare_[block]) {
+            // Covered by this frame's tiles and fills: the frame holds what it shows.
+            if (pixels) cairo_surface_destroy(pixels);
+            pixels = nullptr;
+            continue;
+        }
+        const TRect area = BlockRect(block);
+        if (!pixels) {
+            // Bare for the first time: the last frame covered it, so it holds what that frame drew.
+            pixels = cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.Right - area.Left, area.Bottom - area.Top);
+            PlaceSurface(pixels, area);
+            Render(previous_, pixels, area);
+        }
+        Render(drawn_, pixels, area);
+        cairo_surface_flush(pixels);
+    }
+}
+
+void FollowedDevice::SendBox(const TRect& box) {
+    const std::int32_t width = box.Right - box.Left;
+    const std::int32_t height = box.Bottom - box.Top;
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    box_words_.resize(pixels);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(box_words_.data()), CAIRO_FORMAT_RGB24, width, height, width * 4);
+    PlaceSurface(surface, box);
+    Render(drawn_, surface, box);
+    // Where the frame left the image bare, the bare block has the last word.
+    cairo_surface_flush(surface);
+    for (std::int32_t row = box.Top / BlockSize; row <= (box.Bottom - 1) / BlockSize; ++row) {
+        for (std::int32_t column = box.Left / BlockSize; column <= (box.Right - 1) / BlockSize; ++column) {
+            const std::size_t block = static_cast<std::size_t>(row) * block_columns_ + column;
+            if (!bare_[block]) continue;
+            const TRect area = BlockRect(block);
+            const TRect part = Intersection(area, box);
+            for (std::int32_t y = part.Top; y < part.Bottom; ++y) {
+                std::memcpy(WordAt(surface, box, part.Left, y), WordAt(blocks_[block], area, part.Left, y),
+                            static_cast<std::size_t>(part.Right - part.Left) * 4);
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    box_rgba_.resize(pixels * 4);
+    for (std::size_t at = 0; at < pixels; ++at) {
+        const std::uint32_t rgba = RgbaOf(box_words_[at]);
+        std::memcpy(&box_rgba_[at * 4], &rgba, 4);
+    }
+    copy_->PutBox(box_rgba_.data(), width, height, box.Left, box.Top);
 }
 
 void FollowedDevice::CatchUp() {
-    if (!image_ || !copy_ || !behind_) return;
-    behind_ = false;
-    cairo_surface_flush(image_);
-    // A tile drawn from the tile the copy holds is placed there; one drawn from an earlier
-    // upload (the bitmap changed again before this frame ended) is sent as pixels instead,
-    // after every tile, like any other box: the image holds the last word on every pixel.
-    for (const PlacedTile& tile : tiles_) {
-        if (tile.upload == uploads_) {
-            copy_->PlaceTile(tile.rect.Left, tile.rect.Top);
-        } else {
-            boxes_.push_back(tile.rect);
+    if (!copy_ || drawn_.empty()) return;
+    FindBareBlocks();
+    UpdateBareBlocks();
+    // Tiles and fills in their order; then every other box with the image's last word there.
+    for (const Drawn& drawn : drawn_) {
+        if (drawn.kind == Drawn::Kind::Tile) {
+            // A tile drawn from pixels the bitmap has since replaced goes as those pixels.
+            if (drawn.tile == tile_) {
+                copy_->PlaceTile(drawn.x, drawn.y);
+            } else {
+                copy_->PutBox(drawn.tile->rgba.data(), drawn.tile->width, drawn.tile->height, drawn.x, drawn.y);
+            }
+        } else if (drawn.kind == Drawn::Kind::Fill) {
+            copy_->Fill(drawn.bounds, static_cast<std::uint8_t>(drawn.pixel >> 16), static_cast<std::uint8_t>(drawn.pixel >> 8),
+                        static_cast<std::uint8_t>(drawn.pixel));
         }
     }
-    const std::int32_t width = ImageWidth(image_);
-    const std::int32_t height = ImageHeight(image_);
-    for (const TRect& touched : boxes_) {
-        const TRect box{std::max(touched.Left, 0), std::max(touched.Top, 0), std::min(touched.Right, width),
-                        std::min(touched.Bottom, height)};
-        if (box.Left >= box.Right || box.Top >= box.Bottom) continue;
-        Convert(box);
-        copy_->PutBox(rgba_.data(), width, height, box);
+    for (const Drawn& drawn : drawn_) {
+        for (const TRect& box : drawn.boxes) SendBox(box);
     }
-    tiles_.clear();
-    boxes_.clear();
-}
-
-void FollowedDevice::Convert(const TRect& box) {
-    const std::int32_t stride = cairo_image_surface_get_stride(image_);
-    const std::uint8_t* data = cairo_image_surface_get_data(image_);
-    const std::size_t row_bytes = static_cast<std::size_t>(ImageWidth(image_)) * 4;
-    for (std::int32_t y = box.Top; y < box.Bottom; ++y) {
-        const std::uint8_t* in = data + static_cast<std::ptrdiff_t>(y) * stride + 4 * box.Left;
-        std::uint8_t* out = rgba_.data() + y * row_bytes + 4 * box.Left;
-        for (std::int32_t x = box.Left; x < box.Right; ++x, in += 4, out += 4) {
-            std::uint32_t word;
-            std::memcpy(&word, in, 4);
-            const std::uint32_t rgba = RgbaOf(word);
-            std::memcpy(out, &rgba, 4);
-        }
-    }
+    previous_ = std::move(drawn_);
+    drawn_.clear();
 }
 
 }  // namespace morl
