@@ -11,7 +11,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   const canvas = document.getElementById('morl');
   const still = document.getElementById('still');
   let context = null;
-  let tile = null;  // the program's tile, as an ImageData over its memory
+  let tile = null;   // the program's tile, as an ImageData over its memory
+  let boxes = null;  // the image the program composes boxes in, likewise
   let frames = 0;
 
   // An opaque 2D canvas: the program's pixels are all opaque, so what it puts is what is shown,
@@ -75,11 +76,12 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       tile = imageOver(tile, heap, tile.pointer, tile.width, tile.height);
       canvasContext().putImageData(tile, x, y);
     },
-    // A box of pixels the program composed, put at its place (the program reuses the memory
-    // afterwards: putImageData has copied them by then).
-    putBox(heap, pointer, width, height, x, y) {
-      canvasContext().putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4),
-                                                 width, height), x, y);
+    // A box of pixels the program composed: the top left corner, the box's size, of an image in
+    // its memory (mostly the same image, which the program composes every box in), put at the
+    // box's place.
+    putBox(heap, pointer, width, height, x, y, boxWidth, boxHeight) {
+      boxes = imageOver(boxes, heap, pointer, width, height);
+      canvasContext().putImageData(boxes, x, y, 0, 0, boxWidth, boxHeight);
     },
     // A box in one colour.
     fill(x, y, width, height, red, green, blue) {

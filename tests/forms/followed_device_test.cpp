@@ -30,10 +30,19 @@ public:
         Put(tile_.data(), tile_width_, tile_height_, x, y);
         ++places;
     }
-    void PutBox(const std::uint8_t* rgba, std::int32_t width, std::int32_t height, std::int32_t x,
-                std::int32_t y) override {
-        Put(rgba, width, height, x, y);
+    void PutBox(const std::uint8_t* pixels, std::int32_t pixels_width, std::int32_t pixels_height,
+                const TRect& box) override {
+        const std::int32_t width = box.Right - box.Left;
+        const std::int32_t height = box.Bottom - box.Top;
+        EXPECT_TRUE(width > 0 && height > 0 && width <= pixels_width && height <= pixels_height);
+        std::vector<std::uint8_t> corner(4 * static_cast<std::size_t>(width) * height);
+        for (std::int32_t row = 0; row < height; ++row) {
+            std::memcpy(&corner[4 * static_cast<std::size_t>(row) * width],
+                        pixels + 4 * static_cast<std::size_t>(row) * pixels_width, 4 * static_cast<std::size_t>(width));
+        }
+        Put(corner.data(), width, height, box.Left, box.Top);
         put_pixels += static_cast<std::size_t>(width) * height;
+        ++puts;
     }
     void Fill(const TRect& box, std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
         for (std::int32_t y = std::max(box.Top, 0); y < std::min(box.Bottom, height_); ++y) {
@@ -66,6 +75,7 @@ public:
     }
 
     std::int32_t places = 0;
+    std::int32_t puts = 0;
     std::size_t put_pixels = 0;
 
 private:
@@ -226,7 +236,9 @@ TEST_F(FollowedDeviceTest, OtherDrawingIsSentAsTheBoxesItTouched) {
     device.CatchUp();
     EXPECT_EQ(copy.DifferencesFrom(both.Image()), 0);
     EXPECT_EQ(copy.places, 16);
-    EXPECT_LT(copy.put_pixels, static_cast<std::size_t>(Width) * Height / 2);
+    // The rings' bands and the glyphs' boxes (bands joined where a call costs more than the
+    // pixels it saves), far from the whole image.
+    EXPECT_LT(copy.put_pixels, static_cast<std::size_t>(Width) * Height * 2 / 3);
 
     // Filled shapes, clipped text and a solid brush behind text, over tiles and bare strips.
     both.Ellipse(TRect{-20, 30, 90, 100}, TPen{.Color = clBlack, .Width = 3}, TBrush{.Color = clWhite});
@@ -287,10 +299,10 @@ TEST_F(FollowedDeviceTest, ANewCopyOrANewSizeStartsBlackAndHasWhatIsDrawnThen) {
     }
 }
 
-// Between frames the device keeps two tiles (this frame's and the last one's) and the blocks
-// the tiles leave bare, never an image of the screen's size, on screens that the tiles cover
-// whole or leave a strip of.
-TEST(FollowedDeviceMemory, KeepsLessThanAQuarterOfTheScreen) {
+// Between frames the device keeps two tiles (this frame's and the last one's), the band the
+// boxes are composed in and the blocks the tiles leave bare, never an image of the screen's
+// size, on screens that the tiles cover whole or leave a strip of.
+TEST(FollowedDeviceMemory, KeepsLessThanAThirdOfTheScreen) {
     for (const auto& [width, height] : {std::pair{1366, 768}, std::pair{3840, 2160},
                                        std::pair{7680, 4320}}) {
         FollowedDevice device{[](TColor colour) { return colour; }, 96};
@@ -305,7 +317,7 @@ TEST(FollowedDeviceMemory, KeepsLessThanAQuarterOfTheScreen) {
             device.CatchUp();
         }
         EXPECT_GT(device.PixelsKept(), static_cast<std::size_t>(width / 4) * (height / 4)) << width << "x" << height;
-        EXPECT_LT(device.PixelsKept(), static_cast<std::size_t>(width) * height / 4) << width << "x" << height;
+        EXPECT_LT(device.PixelsKept(), static_cast<std::size_t>(width) * height / 3) << width << "x" << height;
     }
 }
 

@@ -8,15 +8,17 @@ namespace morl {
 
 namespace {
 
-// Cairo's RGB24 word 0xXXRRGGBB as the word whose bytes in memory are red, green, blue and an
-// opaque alpha.
-std::uint32_t RgbaOf(std::uint32_t word) {
-    const std::uint32_t red = (word >> 16) & 0xFF;
-    const std::uint32_t green = (word >> 8) & 0xFF;
-    const std::uint32_t blue = word & 0xFF;
-    if constexpr (std::endian::native == std::endian::little) return 0xFF000000u | blue << 16 | green << 8 | red;
-    return red << 24 | green << 16 | blue << 8 | 0xFFu;
-}
+// The device draws with red and blue trading places: cairo's RGB24 word 0xXXRRGGBB then holds
+// 0xXXBBGGRR, whose bytes in memory (on a little-endian machine) are red, green, blue and the
+// unused byte, the copy's order. Blending treats the three channels alike, so the pixels are
+// the same as those drawn in the right colours, each with its red and blue bytes swapped.
+TColor RedAndBlueSwapped(TColor color) { return RgbColor(BlueOf(color), GreenOf(color), RedOf(color)); }
+
+// WebAssembly's memory, where the page's copy reads the pixels, is little-endian, and so is
+// every machine the checks run on: a word composed here is the copy's pixel once its unused
+// byte says opaque.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint32_t Opaque = 0xFF000000u;
 
 TRect Intersection(const TRect& a, const TRect& b) {
     return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -47,7 +49,8 @@ void PlaceSurface(cairo_surface_t* surface, const TRect& area) {
 }  // namespace
 
 FollowedDevice::FollowedDevice(CairoDevice::ColorResolver resolve_color, std::int32_t pixels_per_inch)
-    : device_(std::move(resolve_color), pixels_per_inch),
+    : device_([resolve = std::move(resolve_color)](TColor color) { return RedAndBlueSwapped(resolve(color)); },
+              pixels_per_inch),
       measuring_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)) {
     device_.SetTarget(measuring_);
 }
@@ -104,7 +107,7 @@ void FollowedDevice::Add(Drawn drawn) {
 TRect FollowedDevice::CutToImage(const TRect& box) const { return Intersection(box, TRect{0, 0, width_, height_}); }
 
 std::size_t FollowedDevice::PixelsKept() const {
-    std::size_t pixels = box_words_.capacity() + box_rgba_.capacity() / 4;
+    std::size_t pixels = box_words_.capacity();
     for (const auto& tile : spare_tiles_) pixels += static_cast<std::size_t>(tile->width) * tile->height;
     for (cairo_surface_t* block : blocks_) {
         if (block) {
@@ -134,25 +137,38 @@ std::shared_ptr<const FollowedDevice::Tile> FollowedDevice::TileOf(const TBitmap
         tile = std::make_shared<Tile>();
         spare_tiles_.push_back(tile);
     }
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
     tile->width = width;
     tile->height = height;
-    tile->rgba.resize(pixels * 4);
-    tile->words.resize(pixels);
-    std::uint8_t* out = tile->rgba.data();
-    std::uint32_t* words = tile->words.data();
-    // The bitmap's rows are blue, green, red; the copy's are red, green, blue, opaque.
-    for (std::int32_t row = 0; row < height; ++row) {
+    tile->words.resize(static_cast<std::size_t>(width) * height);
+    std::uint32_t* out = tile->words.data();
+    // The bitmap's rows are blue, green, red; the tile's are the copy's words.
+    for (std::int32_t row = 0; row < height; ++row, out += width) {
         const std::uint8_t* in = bitmap.ScanLine(row);
-        for (std::int32_t column = 0; column < width; ++column, in += 3, out += 4, ++words) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = 0xFF;
-            *words = 0xFF000000u | static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[1]) << 8 | in[0];
+        std::int32_t column = 0;
+        // Four pixels are three words: cut apart, with red and blue swapped.
+        for (; column + 4 <= width; column += 4) {
+            std::uint32_t first;
+            std::uint32_t second;
+            std::uint32_t third;
+            std::memcpy(&first, in + 3 * column, 4);
+            std::memcpy(&second, in + 3 * column + 4, 4);
+            std::memcpy(&third, in + 3 * column + 8, 4);
+            const std::uint32_t pixel0 = first & 0xFFFFFFu;
+            const std::uint32_t pixel1 = (first >> 24) | ((second & 0xFFFFu) << 8);
+            const std::uint32_t pixel2 = (second >> 16) | ((third & 0xFFu) << 16);
+            const std::uint32_t pixel3 = third >> 8;
+            out[column] = Opaque | (pixel0 & 0xFF00u) | (pixel0 >> 16) | ((pixel0 & 0xFFu) << 16);
+            out[column + 1] = Opaque | (pixel1 & 0xFF00u) | (pixel1 >> 16) | ((pixel1 & 0xFFu) << 16);
+            out[column + 2] = Opaque | (pixel2 & 0xFF00u) | (pixel2 >> 16) | ((pixel2 & 0xFFu) << 16);
+            out[column + 3] = Opaque | (pixel3 & 0xFF00u) | (pixel3 >> 16) | ((pixel3 & 0xFFu) << 16);
+        }
+        for (; column < width; ++column) {
+            const std::uint8_t* pixel = in + 3 * column;
+            out[column] = Opaque | static_cast<std::uint32_t>(pixel[0]) << 16 | static_cast<std::uint32_t>(pixel[1]) << 8 |
+                          pixel[2];
         }
     }
-    copy_->TakeTile(tile->rgba.data(), width, height);
+    copy_->TakeTile(reinterpret_cast<const std::uint8_t*>(tile->words.data()), width, height);
     tile_ = tile;
     tile_bitmap_ = &bitmap;
     tile_version_ = bitmap.ContentVersion();
@@ -194,13 +210,68 @@ void FollowedDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& b
     drawn.rect = rect;
     drawn.pen = pen;
     drawn.brush = brush;
+    std::vector<TRect> boxes;
     for (const TRect& box : device_.EllipseBoxes(rect, pen, brush)) {
         const TRect cut = CutToImage(box);
-        if (IsEmpty(cut)) continue;
-        drawn.boxes.push_back(cut);
-        drawn.bounds = Union(drawn.bounds, cut);
+        if (!IsEmpty(cut)) boxes.push_back(cut);
     }
+    drawn.boxes = JoinedBoxes(boxes);
+    for (const TRect& box : drawn.boxes) drawn.bounds = Union(drawn.bounds, box);
     Add(std::move(drawn));
+}
+
+std::vector<TRect> FollowedDevice::JoinedBoxes(const std::vector<TRect>& boxes) {
+    // A box sent costs a browser about as much as this many more pixels in a box (measured in
+    // chromium: 3.5 us a call, 0.9 ns a pixel).
+    constexpr std::int64_t PixelsOfACall = 4000;
+    // And no taller than this, so that the image the boxes are composed in stays a band.
+    constexpr std::int32_t TallestJoined = 96;
+    const auto area = [](const TRect& box) {
+        return static_cast<std::int64_t>(box.Right - box.Left) * (box.Bottom - box.Top);
+    };
+    std::vector<TRect> joined;
+    for (const TRect& box : boxes) {
+        // The bands of a ring come row after row, left side and right side: a box joins one of
+        // the last few it stands right under.
+        bool placed = false;
+        for (std::size_t back = 0; back < std::min<std::size_t>(joined.size(), 3) && !placed; ++back) {
+            TRect& above = joined[joined.size() - 1 - back];
+            if (above.Bottom != box.Top || above.Right <= box.Left || box.Right <= above.Left ||
+                box.Bottom - above.Top > TallestJoined) {
+                continue;
+            }
+            const TRect both = Union(above, box);
+            if (area(both) - area(above) - area(box) > PixelsOfACall) continue;
+            above = both;
+            placed = true;
+        }
+        if (!placed) joined.push_back(box);
+    }
+    return joined;
+}
+
+TRect FollowedDevice::TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
+                              const TBrush& brush) {
+    // The box moves with the text's place by whole pixels; measuring it anew for each glyph
+    // of each frame cost as much as drawing it.
+    std::string key = text;
+    key += '\0';
+    key += font.Name;
+    key += '\0';
+    for (const std::int32_t number : {font.Size, font.PixelHeight, static_cast<std::int32_t>(font.Style.Bold),
+                                      static_cast<std::int32_t>(font.Style.Italic),
+                                      static_cast<std::int32_t>(brush.Style == TBrushStyle::bsSolid)}) {
+        key += std::to_string(number);
+        key += ',';
+    }
+    auto known = text_boxes_.find(key);
+    if (known == text_boxes_.end()) {
+        // The saver's glyphs take a few hundred keys; a caller with ever new ones starts afresh.
+        if (text_boxes_.size() >= 4096) text_boxes_.clear();
+        known = text_boxes_.emplace(std::move(key), device_.TextBox(0, 0, text, font, brush)).first;
+    }
+    const TRect& box = known->second;
+    return TRect{box.Left + x, box.Top + y, box.Right + x, box.Bottom + y};
 }
 
 FollowedDevice::Drawn FollowedDevice::TextDrawn(const TRect& box, std::int32_t x, std::int32_t y,
@@ -219,7 +290,7 @@ FollowedDevice::Drawn FollowedDevice::TextDrawn(const TRect& box, std::int32_t x
 void FollowedDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                              const TBrush& brush) {
     if (!copy_) return;
-    const TRect box = CutToImage(device_.TextBox(x, y, text, font, brush));
+    const TRect box = CutToImage(TextBox(x, y, text, font, brush));
     Drawn drawn = TextDrawn(box, x, y, text, font, brush);
     drawn.boxes.push_back(box);
     Add(std::move(drawn));
@@ -228,7 +299,7 @@ void FollowedDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& 
 void FollowedDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
                               const TFont& font, const TBrush& brush) {
     if (!copy_) return;
-    const TRect box = CutToImage(Intersection(device_.TextBox(x, y, text, font, brush), clip));
+    const TRect box = CutToImage(Intersection(TextBox(x, y, text, font, brush), clip));
     Drawn drawn = TextDrawn(box, x, y, text, font, brush);
     drawn.clip = clip;
     drawn.boxes.push_back(box);
@@ -370,10 +441,12 @@ void FollowedDevice::UpdateBareBlocks() {
 void FollowedDevice::SendBox(const TRect& box) {
     const std::int32_t width = box.Right - box.Left;
     const std::int32_t height = box.Bottom - box.Top;
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    box_words_.resize(pixels);
+    if (height > box_rows_ || box_words_.size() != static_cast<std::size_t>(width_) * box_rows_) {
+        box_rows_ = std::max(height, box_rows_);
+        box_words_.assign(static_cast<std::size_t>(width_) * box_rows_, 0);
+    }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(box_words_.data()), CAIRO_FORMAT_RGB24, width, height, width * 4);
+        reinterpret_cast<unsigned char*>(box_words_.data()), CAIRO_FORMAT_RGB24, width, height, width_ * 4);
     PlaceSurface(surface, box);
     Render(drawn_, surface, box);
     // Where the frame left the image bare, the bare block has the last word.
@@ -391,12 +464,11 @@ void FollowedDevice::SendBox(const TRect& box) {
         }
     }
     cairo_surface_destroy(surface);
-    box_rgba_.resize(pixels * 4);
-    for (std::size_t at = 0; at < pixels; ++at) {
-        const std::uint32_t rgba = RgbaOf(box_words_[at]);
-        std::memcpy(&box_rgba_[at * 4], &rgba, 4);
+    for (std::int32_t row = 0; row < height; ++row) {
+        std::uint32_t* words = box_words_.data() + static_cast<std::size_t>(row) * width_;
+        for (std::int32_t column = 0; column < width; ++column) words[column] |= Opaque;
     }
-    copy_->PutBox(box_rgba_.data(), width, height, box.Left, box.Top);
+    copy_->PutBox(reinterpret_cast<const std::uint8_t*>(box_words_.data()), width_, box_rows_, box);
 }
 
 void FollowedDevice::CatchUp() {
@@ -410,11 +482,14 @@ void FollowedDevice::CatchUp() {
             if (drawn.tile == tile_) {
                 copy_->PlaceTile(drawn.x, drawn.y);
             } else {
-                copy_->PutBox(drawn.tile->rgba.data(), drawn.tile->width, drawn.tile->height, drawn.x, drawn.y);
+                const Tile& tile = *drawn.tile;
+                copy_->PutBox(reinterpret_cast<const std::uint8_t*>(tile.words.data()), tile.width, tile.height,
+                              TRect{drawn.x, drawn.y, drawn.x + tile.width, drawn.y + tile.height});
             }
         } else if (drawn.kind == Drawn::Kind::Fill) {
-            copy_->Fill(drawn.bounds, static_cast<std::uint8_t>(drawn.pixel >> 16), static_cast<std::uint8_t>(drawn.pixel >> 8),
-                        static_cast<std::uint8_t>(drawn.pixel));
+            // The fill's word has red and blue swapped: red is its lowest byte.
+            copy_->Fill(drawn.bounds, static_cast<std::uint8_t>(drawn.pixel), static_cast<std::uint8_t>(drawn.pixel >> 8),
+                        static_cast<std::uint8_t>(drawn.pixel >> 16));
         }
     }
     for (const Drawn& drawn : drawn_) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "forms/cairo/cairo_device.h"
@@ -23,10 +24,11 @@ public:
     virtual void TakeTile(const std::uint8_t* rgba, std::int32_t width, std::int32_t height) = 0;
     // The tile with its corner at (x, y), cut to the copy.
     virtual void PlaceTile(std::int32_t x, std::int32_t y) = 0;
-    // An image of `width` by `height` pixels with its corner at (x, y); its pixels may be gone
-    // once this returns.
-    virtual void PutBox(const std::uint8_t* rgba, std::int32_t width, std::int32_t height, std::int32_t x,
-                        std::int32_t y) = 0;
+    // The top left `box` width by height pixels of an image of `pixels_width` by `pixels_height`
+    // at `pixels`, with their corner at the box's. The same image often comes again with other
+    // boxes; its pixels may change once this returns.
+    virtual void PutBox(const std::uint8_t* pixels, std::int32_t pixels_width, std::int32_t pixels_height,
+                        const TRect& box) = 0;
     // The box in one colour.
     virtual void Fill(const TRect& box, std::uint8_t red, std::uint8_t green, std::uint8_t blue) = 0;
 };
@@ -69,11 +71,11 @@ public:
                   const TBrush& brush) override;
 
 private:
-    // A bitmap's pixels as the copy takes them and as cairo's RGB24 words.
+    // A bitmap's pixels as the copy takes them, which are also the words the device composes
+    // boxes of (see RedAndBlueSwapped).
     struct Tile {
         std::int32_t width = 0;
         std::int32_t height = 0;
-        std::vector<std::uint8_t> rgba;
         std::vector<std::uint32_t> words;
     };
     // One call of the canvas, kept until the frame after the one it was sent in.
@@ -102,6 +104,8 @@ private:
     static Drawn TextDrawn(const TRect& box, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                            const TBrush& brush);
     TRect CutToImage(const TRect& box) const;
+    // The device's box of a text at (x, y), measured once for each text and font.
+    TRect TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font, const TBrush& brush);
     // The bitmap as a tile, converted when its pixels are not the last ones converted, and
     // given to the copy then.
     std::shared_ptr<const Tile> TileOf(const TBitmap& bitmap);
@@ -115,6 +119,9 @@ private:
     void UpdateBareBlocks();
     // The image's final pixels inside the box, as RGBA, to the copy.
     void SendBox(const TRect& box);
+    // The boxes of an ellipse, those that touch above and below joined where one call for both
+    // costs less than two.
+    static std::vector<TRect> JoinedBoxes(const std::vector<TRect>& boxes);
 
     CairoDevice device_;
     cairo_surface_t* measuring_ = nullptr;  // the device's target while it only measures text
@@ -136,8 +143,11 @@ private:
     std::vector<TRect> bare_found_for_;  // the places of the tiles and fills bare_ was found for
     bool bare_known_ = false;
 
-    std::vector<std::uint32_t> box_words_;  // the box being composed
-    std::vector<std::uint8_t> box_rgba_;
+    // The boxes being composed, each at its top left, rows of the image's width: one image for
+    // every box, so that the copy can keep taking it as it is.
+    std::vector<std::uint32_t> box_words_;
+    std::int32_t box_rows_ = 0;
+    std::unordered_map<std::string, TRect> text_boxes_;  // at (0, 0), by text and font
 };
 
 }  // namespace morl
