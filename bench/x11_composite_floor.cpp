@@ -1,7 +1,7 @@
-// The least an X11 saver's frame costs, for bench/run_all.py: the quarter-size tile uploaded
-// once (through shared memory where the server has it) into a pixmap, and the window filled
-// from it by one XRender composite with a repeating source, 40 times a second, and nothing
-// else. Runs until killed.
+// The least an X11 saver's frame costs, for bench/run_all.py: the quarter-size tile's pixels
+// written once, uploaded once (through shared memory where the server has it) into a pixmap,
+// and the window filled from it by one XRender composite with a repeating source, 40 times a
+// second, and nothing else. Runs until killed.
 //
 // Usage: x11_composite_floor WIDTH HEIGHT   (on $DISPLAY)
 #include <X11/Xlib.h>
@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
         image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * tile_height));
     }
     const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * tile_height;
-    for (std::size_t k = 0; k < bytes; ++k) image->data[k] = static_cast<char>(k * 7);
 
     XRenderPictFormat* format = XRenderFindVisualFormat(display, visual);
     XRenderPictureAttributes repeat{};
@@ -81,8 +80,8 @@ int main(int argc, char** argv) {
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
     for (unsigned frame = 0;; ++frame) {
-        // New pixels in every frame, as the plasma's are.
-        for (std::size_t k = frame % 64; k < bytes; k += 4096) image->data[k] = static_cast<char>(frame);
+        // New pixels in every frame, as the plasma's are: each written once.
+        std::memset(image->data, static_cast<int>(frame & 0xFF), bytes);
         if (shared) {
             XShmPutImage(display, tile, gc, image, 0, 0, 0, 0, tile_width, tile_height, False);
         } else {

@@ -113,9 +113,10 @@ test('the canvas equals the native still, pixel for pixel', { skip }, async () =
   }
 });
 
-// An 8K canvas, at a device pixel ratio of 1 and of 1.5 (a tick there takes longer than the
-// timer's interval): the page answers, frames keep coming, and at exact ticks parts of the
-// canvas equal the native still's.
+// An 8K canvas, at a device pixel ratio of 1 and of 1.5: the page answers and frames keep
+// coming even where a tick takes longer than the timer's interval (a slower machine, made here
+// by slowing the page's processor eightfold), and at exact ticks parts of the canvas equal the
+// native still's.
 test('an 8K canvas answers, draws and equals the native still where it is read', { skip }, async () => {
   const [width, height] = [7680, 4320];
   const native = nativeStill(width, height, 3);
@@ -126,8 +127,16 @@ test('an 8K canvas answers, draws and equals the native still where it is read',
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(`${origin}/morl.html?saver=1&sound=off`);
     await page.waitForFunction(() => Module.morl && Module.morl.state === 'saver', { timeout: 60000 });
-    const first = await page.evaluate(() => Module.morl.framesShown());
-    await page.waitForFunction((count) => Module.morl.framesShown() >= count + 10, { timeout: 60000 }, first);
+    const processor = await page.target().createCDPSession();
+    await processor.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+    // A page that never answers fails here rather than at the suite's limit.
+    const answered = (promise, what) => Promise.race([promise, new Promise((resolve, reject) => {
+      setTimeout(() => reject(new Error(`ratio ${ratio}: no answer in 60 s ${what}`)), 60000);
+    })]);
+    const first = await answered(page.evaluate(() => Module.morl.framesShown()), 'to the frames shown');
+    await answered(page.waitForFunction((count) => Module.morl.framesShown() >= count + 5, { timeout: 60000 }, first),
+                   'with 5 more frames');
+    await processor.send('Emulation.setCPUThrottlingRate', { rate: 1 });
     await page.close();
 
     const still = await browser.newPage();
