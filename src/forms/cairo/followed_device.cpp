@@ -15,8 +15,8 @@ namespace {
 TColor RedAndBlueSwapped(TColor color) { return RgbColor(BlueOf(color), GreenOf(color), RedOf(color)); }
 
 // WebAssembly's memory, where the page's copy reads the pixels, is little-endian, and so is
-// every machine the checks run on: a word composed here is the copy's pixel once its unused
-// byte says opaque.
+// every machine the checks run on: a word composed here is the copy's pixel, its unused byte
+// set to say opaque wherever it was written (cairo's drawing leaves that byte as it likes).
 static_assert(std::endian::native == std::endian::little);
 constexpr std::uint32_t Opaque = 0xFF000000u;
 
@@ -95,7 +95,7 @@ void FollowedDevice::StartBlack() {
     Drawn black;
     black.kind = Drawn::Kind::Fill;
     black.bounds = TRect{0, 0, width_, height_};
-    black.pixel = device_.PenPixel(clBlack);
+    black.pixel = Opaque | device_.PenPixel(clBlack);
     Add(std::move(black));
 }
 
@@ -197,7 +197,7 @@ void FollowedDevice::FillRect(const TRect& rect, TColor color) {
     Drawn drawn;
     drawn.kind = Drawn::Kind::Fill;
     drawn.bounds = CutToImage(rect);
-    drawn.pixel = device_.PenPixel(color);
+    drawn.pixel = Opaque | device_.PenPixel(color);
     Add(std::move(drawn));
 }
 
@@ -306,6 +306,15 @@ void FollowedDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y,
     Add(std::move(drawn));
 }
 
+void FollowedDevice::MakeOpaque(cairo_surface_t* surface, const TRect& area, const TRect& part) {
+    cairo_surface_flush(surface);
+    for (std::int32_t y = part.Top; y < part.Bottom; ++y) {
+        std::uint32_t* words = WordAt(surface, area, part.Left, y);
+        for (std::int32_t x = part.Left; x < part.Right; ++x) *words++ |= Opaque;
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
 void FollowedDevice::Render(const std::vector<Drawn>& drawing, cairo_surface_t* surface, const TRect& area) {
     for (const Drawn& drawn : drawing) {
         if (!IsEmpty(Intersection(drawn.bounds, area))) RenderDrawn(drawn, surface, area);
@@ -340,7 +349,7 @@ void FollowedDevice::RenderDrawn(const Drawn& drawn, cairo_surface_t* surface, c
             if (drawn.brush.Style != TBrushStyle::bsSolid) {
                 if (const std::vector<PixelRun>* runs =
                         device_.OutlinePixels(drawn.rect, std::max(drawn.pen.Width, 1), width_, height_)) {
-                    const std::uint32_t pixel = device_.PenPixel(drawn.pen.Color);
+                    const std::uint32_t pixel = Opaque | device_.PenPixel(drawn.pen.Color);
                     cairo_surface_flush(surface);
                     auto run = std::lower_bound(runs->begin(), runs->end(), part.Top,
                                                 [](const PixelRun& r, std::int32_t y) { return r.y < y; });
@@ -356,6 +365,7 @@ void FollowedDevice::RenderDrawn(const Drawn& drawn, cairo_surface_t* surface, c
             device_.SetTarget(surface);
             device_.Ellipse(drawn.rect, drawn.pen, drawn.brush);
             device_.SetTarget(measuring_);
+            MakeOpaque(surface, area, part);
             return;
         case Drawn::Kind::Text:
             device_.SetTarget(surface);
@@ -365,6 +375,7 @@ void FollowedDevice::RenderDrawn(const Drawn& drawn, cairo_surface_t* surface, c
                 device_.TextOut(drawn.x, drawn.y, drawn.text, drawn.font, drawn.brush);
             }
             device_.SetTarget(measuring_);
+            MakeOpaque(surface, area, part);
             return;
     }
 }
@@ -464,10 +475,6 @@ void FollowedDevice::SendBox(const TRect& box) {
         }
     }
     cairo_surface_destroy(surface);
-    for (std::int32_t row = 0; row < height; ++row) {
-        std::uint32_t* words = box_words_.data() + static_cast<std::size_t>(row) * width_;
-        for (std::int32_t column = 0; column < width; ++column) words[column] |= Opaque;
-    }
     copy_->PutBox(reinterpret_cast<const std::uint8_t*>(box_words_.data()), width_, box_rows_, box);
 }
 

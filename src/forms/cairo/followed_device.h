@@ -112,6 +112,8 @@ private:
     // The drawing's pixels inside `area` onto an RGB24 surface of the area's size.
     void Render(const std::vector<Drawn>& drawing, cairo_surface_t* surface, const TRect& area);
     void RenderDrawn(const Drawn& drawn, cairo_surface_t* surface, const TRect& area);
+    // The part's words of a surface of `area` marked opaque, after cairo drew there.
+    static void MakeOpaque(cairo_surface_t* surface, const TRect& area, const TRect& part);
     // Which blocks the frame's tiles and fills leave bare, found again when their places changed.
     void FindBareBlocks();
     TRect BlockRect(std::size_t block) const;
