@@ -13,8 +13,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   const hint = document.getElementById('hint');
   const soundSwitch = document.getElementById('sound');
   let context = null;
-  let tile = null;       // the program's tile, as an ImageData over its memory
-  let boxSource = null;  // the program's full-size RGBA buffer, likewise
+  let tile = null;   // the program's tile, as an ImageData over its memory
+  let boxes = null;  // the image the program composes boxes in, likewise
   let frames = 0;
 
   // An opaque 2D canvas: the program's pixels are all opaque, so what it puts is what is shown,
@@ -78,10 +78,18 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       tile = imageOver(tile, heap, tile.pointer, tile.width, tile.height);
       canvasContext().putImageData(tile, x, y);
     },
-    // A box of the program's full-size RGBA buffer, put at its own place.
+    // A box of pixels the program composed: the top left corner, the box's size, of an image in
+    // its memory (mostly the same image, which the program composes every box in), put at the
+    // box's place.
     putBox(heap, pointer, width, height, x, y, boxWidth, boxHeight) {
-      boxSource = imageOver(boxSource, heap, pointer, width, height);
-      canvasContext().putImageData(boxSource, 0, 0, x, y, boxWidth, boxHeight);
+      boxes = imageOver(boxes, heap, pointer, width, height);
+      canvasContext().putImageData(boxes, x, y, 0, 0, boxWidth, boxHeight);
+    },
+    // A box in one colour.
+    fill(x, y, width, height, red, green, blue) {
+      const drawing = canvasContext();
+      drawing.fillStyle = `rgb(${red},${green},${blue})`;
+      drawing.fillRect(x, y, width, height);
     },
     frameShown() { frames += 1; },
     playMusic() {

@@ -111,7 +111,8 @@ function differingPixels(native, canvas) {
 }
 
 test('the canvas equals the native still, pixel for pixel', { skip }, async () => {
-  for (const [width, height] of [[1280, 720], [1920, 1080]]) {
+  // 1366 is no multiple of 4: the tiles leave a strip, where glyphs stay.
+  for (const [width, height] of [[1280, 720], [1920, 1080], [1366, 768]]) {
     for (const ticks of [1, 43, 100]) {
       const page = await openPage('saver=1&clock=manual&sound=off', width, height);
       // The ticks are counted from the start: the page's own first frame is tick 0.
@@ -121,6 +122,65 @@ test('the canvas equals the native still, pixel for pixel', { skip }, async () =
       assert.deepEqual(page.errors, []);
       await page.close();
     }
+  }
+});
+
+// An 8K canvas, at a device pixel ratio of 1 and of 1.5: the page answers and frames keep
+// coming even where a tick takes longer than the timer's interval (a slower machine, made here
+// by slowing the page's processor eightfold), and at exact ticks parts of the canvas equal the
+// native still's.
+test('an 8K canvas answers, draws and equals the native still where it is read', { skip }, async () => {
+  const [width, height] = [7680, 4320];
+  const native = nativeStill(width, height, 3);
+  for (const ratio of [1, 1.5]) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: width / ratio, height: height / ratio, deviceScaleFactor: ratio });
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(`${origin}/morl.html?saver=1&sound=off`);
+    await page.waitForFunction(() => Module.morl && Module.morl.state === 'saver', { timeout: 60000 });
+    const processor = await page.target().createCDPSession();
+    await processor.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+    // A page that never answers fails here rather than at the suite's limit.
+    const answered = (promise, what) => Promise.race([promise, new Promise((resolve, reject) => {
+      setTimeout(() => reject(new Error(`ratio ${ratio}: no answer in 60 s ${what}`)), 60000);
+    })]);
+    const first = await answered(page.evaluate(() => Module.morl.framesShown()), 'to the frames shown');
+    await answered(page.waitForFunction((count) => Module.morl.framesShown() >= count + 5, { timeout: 60000 }, first),
+                   'with 5 more frames');
+    await processor.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await page.close();
+
+    const still = await browser.newPage();
+    await still.setViewport({ width: width / ratio, height: height / ratio, deviceScaleFactor: ratio });
+    still.on('pageerror', (error) => errors.push(String(error)));
+    await still.goto(`${origin}/morl.html?saver=1&clock=manual&sound=off`);
+    await still.waitForFunction(() => Module.morl && Module.morl.state === 'saver', { timeout: 60000 });
+    // The centre (the rings), a tile's corner, and the bottom right corner.
+    const boxes = [[3584, 1904, 512, 512], [1792, 952, 256, 256], [7424, 4064, 256, 256]];
+    const parts = await still.evaluate((read) => {
+      for (let tick = 0; tick < 3; tick += 1) Module.morlAdvance(25);
+      const canvas = document.getElementById('morl');
+      const context = canvas.getContext('2d');
+      return { width: canvas.width, height: canvas.height,
+               boxes: read.map(([x, y, w, h]) => Array.from(context.getImageData(x, y, w, h).data)) };
+    }, boxes);
+    assert.equal(parts.width, width);
+    assert.equal(parts.height, height);
+    boxes.forEach(([x, y, w, h], index) => {
+      let differing = 0;
+      for (let row = 0; row < h; row += 1) {
+        for (let column = 0; column < w; column += 1) {
+          const n = 4 * ((y + row) * width + x + column);
+          const c = 4 * (row * w + column);
+          if (native.data[n] !== parts.boxes[index][c] || native.data[n + 1] !== parts.boxes[index][c + 1]
+              || native.data[n + 2] !== parts.boxes[index][c + 2]) differing += 1;
+        }
+      }
+      assert.equal(differing, 0, `ratio ${ratio}, box at ${x},${y}: ${differing} pixels differ`);
+    });
+    assert.deepEqual(errors, []);
+    await still.close();
   }
 });
 

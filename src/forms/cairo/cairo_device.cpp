@@ -256,9 +256,14 @@ const CairoDevice::OutlineMaskEntry* CairoDevice::OutlineMask(const TRect& rect,
     return &outline_masks_.back();
 }
 
-const CairoDevice::OutlineRunsEntry* CairoDevice::OutlineRuns(const TRect& rect, std::int32_t pen_width) {
-    const std::int32_t target_width = cairo_image_surface_get_width(target_);
-    const std::int32_t target_height = cairo_image_surface_get_height(target_);
+const std::vector<PixelRun>* CairoDevice::OutlinePixels(const TRect& rect, std::int32_t pen_width,
+                                                        std::int32_t image_width, std::int32_t image_height) {
+    const OutlineRunsEntry* entry = OutlineRuns(rect, pen_width, image_width, image_height);
+    return entry ? &entry->runs : nullptr;
+}
+
+const CairoDevice::OutlineRunsEntry* CairoDevice::OutlineRuns(const TRect& rect, std::int32_t pen_width,
+                                                              std::int32_t target_width, std::int32_t target_height) {
     for (const OutlineRunsEntry& entry : outline_runs_) {
         if (entry.rect == rect && entry.pen_width == pen_width && entry.target_width == target_width &&
             entry.target_height == target_height) {
@@ -316,7 +321,8 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
     if (!target_ || radius_x <= 0 || radius_y <= 0) return;
     const bool outline_only = brush.Style != TBrushStyle::bsSolid;
     if (outline_only && IsPlainRgbImage(target_)) {
-        if (const OutlineRunsEntry* runs = OutlineRuns(rect, std::max(pen.Width, 1))) {
+        if (const OutlineRunsEntry* runs = OutlineRuns(rect, std::max(pen.Width, 1), cairo_image_surface_get_width(target_),
+                                                       cairo_image_surface_get_height(target_))) {
             FillRuns(target_, runs->runs, PenPixel(pen.Color));
             return;
         }

@@ -53,6 +53,14 @@ public:
     std::vector<TRect> EllipseBoxes(const TRect& rect, const TPen& pen, const TBrush& brush) const;
     TRect TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font, const TBrush& brush);
 
+    // The pixels an outline-only ellipse with this pen width sets on an RGB24 image in memory of
+    // the given size, as runs in rows from the top (the very pixels Ellipse sets there), or
+    // nullptr when they cannot be found. Kept for the next frames, which draw the same rings.
+    const std::vector<PixelRun>* OutlinePixels(const TRect& rect, std::int32_t pen_width, std::int32_t image_width,
+                                               std::int32_t image_height);
+    // What a fill of the colour writes into an RGB24 image (its top byte unused).
+    std::uint32_t PenPixel(TColor color);
+
 private:
     struct OutlineMaskEntry {
         TRect rect;
@@ -86,8 +94,8 @@ private:
     // it sets in each row, which later frames fill with the pen's colour: a stroke of a large
     // circle takes about 0.17 ms, filling its runs a few microseconds, and the runs of all the
     // saver's rings take far less memory than their masks would.
-    const OutlineRunsEntry* OutlineRuns(const TRect& rect, std::int32_t pen_width);
-    std::uint32_t PenPixel(TColor color);
+    const OutlineRunsEntry* OutlineRuns(const TRect& rect, std::int32_t pen_width, std::int32_t target_width,
+                                        std::int32_t target_height);
     // The font's extents and the text's, as the font is drawn on this device.
     struct TextMeasures {
         cairo_font_extents_t font;

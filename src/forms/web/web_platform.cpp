@@ -1,5 +1,7 @@
 #include "forms/web/web_platform.h"
 
+#include <algorithm>
+
 #include "forms/application.h"
 #include "forms/desktop/key_symbols.h"
 #include "forms/form.h"
@@ -37,8 +39,18 @@ bool WebPlatform::WaitForEvents(std::optional<std::uint64_t>) {
 void WebPlatform::CursorChanged() { ShowCanvasCursor(!CursorHidden()); }
 
 void WebPlatform::Frame() {
+    ticked_.clear();
     if (Application) Application->ProcessMessages();
     FlushWindows();
+}
+
+bool WebPlatform::TimerMayTick(WindowHandle window) {
+    return std::find(ticked_.begin(), ticked_.end(), window) == ticked_.end();
+}
+
+void WebPlatform::DispatchToForm(TForm& form, const TMsg& msg) {
+    if (msg.message == wm::Timer) ticked_.push_back(msg.hwnd);
+    DesktopPlatform::DispatchToForm(form, msg);
 }
 
 void WebPlatform::PointerMoved(double x, double y) {

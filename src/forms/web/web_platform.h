@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "forms/desktop/desktop_platform.h"
 #include "forms/desktop/pointer_reference.h"
@@ -50,8 +51,14 @@ protected:
     bool WaitForEvents(std::optional<std::uint64_t> until_ms) override;
     // DesktopPlatform: the arrow over the canvas.
     void CursorChanged() override;
+    // One tick of a window's timers in each animation frame. A tick that takes longer than its
+    // timer's interval (on a large canvas) would otherwise find the next one due before the
+    // frame's messages ran out, and the frame would never end: the page would hang.
+    bool TimerMayTick(WindowHandle window) override;
+    void DispatchToForm(TForm& form, const TMsg& msg) override;
 
 private:
+    std::vector<WindowHandle> ticked_;  // the windows whose timers ticked in this frame
     WebWindow* window_ = nullptr;  // the saver's window, the one the canvas shows
     std::optional<std::uint64_t> manual_clock_;
     PointerReference pointer_;

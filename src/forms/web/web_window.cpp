@@ -17,8 +17,6 @@ WebWindow::WebWindow(WebPlatform& platform, TForm& form)
 WebWindow::~WebWindow() {
     platform_.ForgetCanvasWindow(*this);
     device_.SetCopy(nullptr);
-    device_.SetTarget(nullptr);
-    if (surface_) cairo_surface_destroy(surface_);
 }
 
 void WebWindow::Show(TWindowState state) {
@@ -50,13 +48,11 @@ void WebWindow::SetClientSize(std::int32_t client_width, std::int32_t client_hei
 void WebWindow::Resize(std::int32_t width, std::int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (surface_ && width == width_ && height == height_) return;
+    if (sized_ && width == width_ && height == height_) return;
+    sized_ = true;
     width_ = width;
     height_ = height;
-    device_.SetTarget(nullptr);
-    if (surface_) cairo_surface_destroy(surface_);
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    device_.SetTarget(surface_);
+    device_.SetSize(width, height);
     Invalidate();
 }
 

@@ -1,6 +1,4 @@
 #pragma once
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,9 +10,9 @@ namespace morl {
 
 class WebPlatform;
 
-// A form's window in the page: a cairo image of its client area. The form shown maximised (the
-// saver's window) is the one the canvas shows; the canvas catches up with what was drawn at the
-// next animation frame after it, not before.
+// A form's window in the page. The form shown maximised (the saver's window) is the one the
+// canvas shows, and the canvas is its image: what it draws is sent there (no image of the
+// screen's size is kept here), at the next animation frame after it, not before.
 class WebWindow : public QueuedWindow {
 public:
     WebWindow(WebPlatform& platform, TForm& form);
@@ -42,7 +40,7 @@ private:
 
     WebPlatform& platform_;
     FollowedDevice device_;
-    cairo_surface_t* surface_ = nullptr;
+    bool sized_ = false;
     bool visible_ = false;
     bool maximised_ = false;
     std::int32_t width_ = 0;
