@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace morl {
 
@@ -18,6 +19,8 @@ std::int32_t FontPixelHeight(const TFont& font, std::int32_t pixels_per_inch) {
 }
 
 CairoDevice::~CairoDevice() {
+    // The target may be gone by now: what is held back is dropped, not sent.
+    if (held_.source) cairo_surface_destroy(held_.source);
     DropBitmapCopies();
     DropOutlineMasks();
 }
@@ -33,6 +36,7 @@ bool InMemory(cairo_surface_t* surface) {
 void CairoDevice::SetTarget(cairo_surface_t* target) {
     // A copy or a mask on the old target's server is no use on another one. Between two images
     // in memory (a window that draws into its buffers in turn) the converted bitmap stays good.
+    if (target != target_) SendHeldTiles();
     if (target != target_ && !(InMemory(target_) && InMemory(target))) {
         DropBitmapCopies();
         DropOutlineMasks();
@@ -58,11 +62,18 @@ void CairoDevice::SelectFont(cairo_t* cr, const TFont& font) const {
     cairo_set_font_size(cr, FontPixelHeight(font, pixels_per_inch_));
 }
 
+bool CairoDevice::SameSizeCopy(const TBitmap& bitmap) const {
+    return bitmap_image_ && cairo_image_surface_get_width(bitmap_image_) == bitmap.Width() &&
+           cairo_image_surface_get_height(bitmap_image_) == bitmap.Height();
+}
+
+bool CairoDevice::FreshCopy(const TBitmap& bitmap) const {
+    return SameSizeCopy(bitmap) && copied_bitmap_ == &bitmap && copied_version_ == bitmap.ContentVersion();
+}
+
 cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
-    const bool same_size = bitmap_image_ && cairo_image_surface_get_width(bitmap_image_) == bitmap.Width() &&
-                           cairo_image_surface_get_height(bitmap_image_) == bitmap.Height();
-    const bool fresh = same_size && copied_bitmap_ == &bitmap && copied_version_ == bitmap.ContentVersion();
-    if (fresh) return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
+    const bool same_size = SameSizeCopy(bitmap);
+    if (FreshCopy(bitmap)) return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
 
     // New pixels of the same size go into the copies already made: making them anew would
     // clear a new image and create a new pixmap on the server for every frame.
@@ -128,6 +139,13 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
 
 void CairoDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
     if (!target_ || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+    if (!InMemory(target_)) {
+        // Tiles held back show the pixels the bitmap had when they were drawn: new pixels go
+        // into the same copy on the server, so those tiles are sent before it is refreshed.
+        if (!FreshCopy(bitmap)) SendHeldTiles();
+        HoldTile(x, y, bitmap, BitmapSource(bitmap));
+        return;
+    }
     cairo_surface_t* source = BitmapSource(bitmap);
     if (IsPlainRgbImage(target_) && IsPlainRgbImage(source)) {
         CopyImageRows(source, target_, x, y);
@@ -140,6 +158,74 @@ void CairoDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
     cairo_fill(cr);
     cairo_destroy(cr);
 }
+
+void CairoDevice::HoldTile(std::int32_t x, std::int32_t y, const TBitmap& bitmap, cairo_surface_t* source) {
+    if (held_.source != source) {
+        SendHeldTiles();
+        held_.source = cairo_surface_reference(source);
+        held_.width = bitmap.Width();
+        held_.height = bitmap.Height();
+    }
+    held_.corners.push_back(TPoint{x, y});
+}
+
+namespace {
+
+// Whether tiles of the given size with these top-left corners cover their bounding box
+// exactly, each cell of the grid they share once (a corner given twice is the same copy
+// again), so that the box can be painted with the tile repeated from the first corner.
+bool TilesFillTheirBox(std::vector<TPoint> corners, std::int32_t width, std::int32_t height, TRect& box) {
+    const TPoint first = corners.front();
+    box = TRect{first.x, first.y, first.x + width, first.y + height};
+    for (const TPoint corner : corners) {
+        if ((corner.x - first.x) % width != 0 || (corner.y - first.y) % height != 0) return false;
+        box.Left = std::min(box.Left, corner.x);
+        box.Top = std::min(box.Top, corner.y);
+        box.Right = std::max(box.Right, corner.x + width);
+        box.Bottom = std::max(box.Bottom, corner.y + height);
+    }
+    std::sort(corners.begin(), corners.end(),
+              [](const TPoint a, const TPoint b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    const auto cells = static_cast<std::int64_t>(std::unique(corners.begin(), corners.end()) - corners.begin());
+    const std::int64_t box_cells =
+        (static_cast<std::int64_t>(box.Right - box.Left) / width) * ((box.Bottom - box.Top) / height);
+    return cells == box_cells;
+}
+
+}  // namespace
+
+void CairoDevice::SendHeldTiles() {
+    if (!held_.source) return;
+    cairo_surface_t* source = std::exchange(held_.source, nullptr);
+    std::vector<TPoint> corners = std::exchange(held_.corners, {});
+    if (target_ && !corners.empty()) {
+        cairo_t* cr = cairo_create(target_);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        TRect box{};
+        if (TilesFillTheirBox(corners, held_.width, held_.height, box)) {
+            cairo_pattern_t* tiles = cairo_pattern_create_for_surface(source);
+            cairo_pattern_set_extend(tiles, CAIRO_EXTEND_REPEAT);
+            cairo_pattern_set_filter(tiles, CAIRO_FILTER_NEAREST);
+            cairo_matrix_t corner;
+            cairo_matrix_init_translate(&corner, -corners.front().x, -corners.front().y);
+            cairo_pattern_set_matrix(tiles, &corner);
+            cairo_set_source(cr, tiles);
+            cairo_pattern_destroy(tiles);
+            cairo_rectangle(cr, box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top);
+            cairo_fill(cr);
+        } else {
+            for (const TPoint corner : corners) {
+                cairo_set_source_surface(cr, source, corner.x, corner.y);
+                cairo_rectangle(cr, corner.x, corner.y, held_.width, held_.height);
+                cairo_fill(cr);
+            }
+        }
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(source);
+}
+
+void CairoDevice::Flush() { SendHeldTiles(); }
 
 void CairoDevice::StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const {
     const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
@@ -312,6 +398,7 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
     const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
     const double radius_y = (rect.Bottom - rect.Top) / 2.0 - 0.5;
     if (!target_ || radius_x <= 0 || radius_y <= 0) return;
+    SendHeldTiles();
     const bool outline_only = brush.Style != TBrushStyle::bsSolid;
     if (outline_only && IsPlainRgbImage(target_)) {
         if (const OutlineRunsEntry* runs = OutlineRuns(rect, std::max(pen.Width, 1))) {
@@ -338,6 +425,7 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
 void CairoDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                           const TBrush& brush) {
     if (!target_) return;
+    SendHeldTiles();
     cairo_t* cr = cairo_create(target_);
     DrawText(cr, x, y, text, font, brush);
     cairo_destroy(cr);
@@ -346,6 +434,7 @@ void CairoDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& tex
 void CairoDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
                            const TFont& font, const TBrush& brush) {
     if (!target_ || clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
+    SendHeldTiles();
     cairo_t* cr = cairo_create(target_);
     cairo_rectangle(cr, clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top);
     cairo_clip(cr);
@@ -372,6 +461,7 @@ void CairoDevice::DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const st
 
 void CairoDevice::FillRect(const TRect& rect, TColor color) {
     if (!target_ || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+    SendHeldTiles();
     cairo_t* cr = cairo_create(target_);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetSourceColor(cr, color);
