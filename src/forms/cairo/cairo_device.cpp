@@ -1,11 +1,11 @@
 #include "forms/cairo/cairo_device.h"
 
+#include "forms/bitmap_rows.h"
 #include "forms/cairo/font_face.h"
 #include "forms/cairo/image_rows.h"
 #include "forms/platform.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -88,38 +88,10 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
                 ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height())
                 : cairo_surface_create_similar_image(target_, CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height());
     }
-    const std::int32_t stride = cairo_image_surface_get_stride(bitmap_image_);
-    unsigned char* data = cairo_image_surface_get_data(bitmap_image_);
-    const std::int32_t width = bitmap.Width();
-    constexpr std::uint32_t Opaque = 0xFF000000u;
-    for (std::int32_t row = 0; row < bitmap.Height(); ++row) {
-        const std::uint8_t* source = bitmap.ScanLine(row);
-        auto* converted = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-        std::int32_t column = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            // Four pixels, blue, green, red each, are three little-endian words: cut apart and
-            // shifted into place they are cairo's 0xFFRRGGBB. The unused top byte is set: a
-            // compositor that wrongly reads it as alpha (weston) would show nothing where it is 0.
-            for (; column + 4 <= width; column += 4) {
-                const std::uint8_t* group = source + 3 * column;
-                std::uint32_t first;
-                std::uint32_t second;
-                std::uint32_t third;
-                std::memcpy(&first, group, 4);
-                std::memcpy(&second, group + 4, 4);
-                std::memcpy(&third, group + 8, 4);
-                converted[column] = Opaque | (first & 0xFFFFFFu);
-                converted[column + 1] = Opaque | (first >> 24) | ((second & 0xFFFFu) << 8);
-                converted[column + 2] = Opaque | (second >> 16) | ((third & 0xFFu) << 16);
-                converted[column + 3] = Opaque | (third >> 8);
-            }
-        }
-        for (; column < width; ++column) {
-            const std::uint8_t* pixel = source + 3 * column;
-            converted[column] = Opaque | (static_cast<std::uint32_t>(pixel[2]) << 16) |
-                                (static_cast<std::uint32_t>(pixel[1]) << 8) | pixel[0];
-        }
-    }
+    // The unused top byte is set: a compositor that wrongly reads it as alpha (weston) would
+    // show nothing where it is 0.
+    WidenBitmapRows(bitmap, cairo_image_surface_get_data(bitmap_image_), cairo_image_surface_get_stride(bitmap_image_),
+                    0xFF);
     cairo_surface_mark_dirty(bitmap_image_);
 
     if (cairo_surface_get_type(target_) != CAIRO_SURFACE_TYPE_IMAGE) {
