@@ -3,10 +3,10 @@
 one repeating XRender composite a frame), in rounds that take each program in turn at each size,
 so that both meet the same load: CPU share of one core of the program and of its X server, with
 the program and the server each pinned to a core of its own, and the ratio of the totals
-(program plus server) to the floor's of the same round. Also the display off beside on, where
-the server offers DPMS (an Xorg with the dummy driver; Xvfb has no DPMS): see --dpms.
+(program plus server) to the floor's of the same round; with --fps, the frames a second of each
+as well, counted from outside (x11_frames) after its CPU is measured.
 
-Usage: bench/x11_pair_cpu.py [--rounds N] [--seconds S] [--sizes 1920x1080,3840x2160]
+Usage: bench/x11_pair_cpu.py [--rounds N] [--seconds S] [--sizes 1920x1080,3840x2160] [--fps S]
                              [--saver LABEL=PATH ...] [--floor PATH]
        (defaults: 3 rounds of 8 s; the ci build's morl and bench/x11_repeat_floor)
 Needs: xvfb."""
@@ -22,6 +22,8 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import display_harness  # noqa: E402
 import x11_harness  # noqa: E402
+
+import x11_frames  # noqa: E402
 
 SETTLE = 2  # seconds of start-up left out
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -40,7 +42,7 @@ def pin(pid, core):
         os.sched_setaffinity(int(task.name), {core})
 
 
-def measure(command, size, seconds):
+def measure(command, size, seconds, fps_seconds=0):
     display, server = display_harness.first_xvfb(x11_harness.MONITORS_NUMBERS, size)
     work = tempfile.mkdtemp(prefix="morl-bench-")
     env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=work, XDG_CONFIG_HOME=work, MORL_BACKEND="x11")
@@ -57,11 +59,13 @@ def measure(command, size, seconds):
         start = cpu_seconds(program.pid), cpu_seconds(server.pid), time.monotonic()
         time.sleep(seconds)
         end = cpu_seconds(program.pid), cpu_seconds(server.pid), time.monotonic()
+        # Counted apart from the CPU: recording costs the server.
+        fps = x11_frames.frames_per_second(display, fps_seconds) if fps_seconds else float("nan")
     finally:
         x11_harness.kill(program)
         display_harness.stop(server.pid)
     wall = end[2] - start[2]
-    return 100 * (end[0] - start[0]) / wall, 100 * (end[1] - start[1]) / wall
+    return 100 * (end[0] - start[0]) / wall, 100 * (end[1] - start[1]) / wall, fps
 
 
 def span(values):
@@ -74,6 +78,7 @@ def main(argv):
     parser.add_argument("--seconds", type=float, default=8)
     parser.add_argument("--sizes", default="1920x1080,3840x2160")
     parser.add_argument("--saver", action="append", default=[], help="LABEL=PATH of a morl to measure")
+    parser.add_argument("--fps", type=float, default=0, help="seconds of frame counting after each measurement")
     parser.add_argument("--floor", default=str(ROOT / "build" / "ci" / "bench" / "x11_repeat_floor"))
     args = parser.parse_args(argv)
     savers = [tuple(s.split("=", 1)) for s in args.saver] or [("morl", str(ROOT / "build" / "ci" / "src" / "morl" / "morl"))]
@@ -89,18 +94,18 @@ def main(argv):
     for round_number in range(args.rounds):
         for size in sizes:
             for label, command in programs:
-                result = measure(command, size, args.seconds)
+                result = measure(command, size, args.seconds, args.fps)
                 figures.setdefault((label, size), []).append(result)
-                print(f"round {round_number + 1} {size[0]}x{size[1]} {label}: {result[0]:.2f} / {result[1]:.2f}",
-                      flush=True)
+                print(f"round {round_number + 1} {size[0]}x{size[1]} {label}: {result[0]:.2f} / {result[1]:.2f},"
+                      f" {result[2]:.1f} frames a second", flush=True)
     print(f"\n| case | program / Xvfb, % of one core | total / floor's total |")
     print("|---|---|---|")
     for size in sizes:
         floor = figures[("floor", size)]
         for label, _ in programs:
             rows = figures[(label, size)]
-            ratios = [(p + s) / (fp + fs) for (p, s), (fp, fs) in zip(rows, floor)]
-            print(f"| {label} {size[0]}x{size[1]} | {span([p for p, _ in rows])} / {span([s for _, s in rows])}"
+            ratios = [(p + s) / (fp + fs) for (p, s, _), (fp, fs, _) in zip(rows, floor)]
+            print(f"| {label} {size[0]}x{size[1]} | {span([r[0] for r in rows])} / {span([r[1] for r in rows])}"
                   f" | {span(ratios)} |")
     print(f"load average after: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
     return 0
