@@ -145,23 +145,28 @@ namespace {
 
 // Whether tiles of the given size with these top-left corners cover their bounding box
 // exactly, each cell of the grid they share once (a corner given twice is the same copy
-// again), so that the box can be painted with the tile repeated from the first corner.
-bool TilesFillTheirBox(std::vector<TPoint> corners, std::int32_t width, std::int32_t height, TRect& box) {
+// again), so that the box can be painted with the tile repeated from the first corner. In 64
+// bits: a corner near the end of the coordinates' range is no overflow.
+struct TileBox {
+    std::int64_t left, top, right, bottom;
+};
+
+bool TilesFillTheirBox(std::vector<TPoint> corners, std::int32_t width, std::int32_t height, TileBox& box) {
     const TPoint first = corners.front();
-    box = TRect{first.x, first.y, first.x + width, first.y + height};
+    box = TileBox{first.x, first.y, std::int64_t{first.x} + width, std::int64_t{first.y} + height};
     for (const TPoint corner : corners) {
-        if ((corner.x - first.x) % width != 0 || (corner.y - first.y) % height != 0) return false;
-        box.Left = std::min(box.Left, corner.x);
-        box.Top = std::min(box.Top, corner.y);
-        box.Right = std::max(box.Right, corner.x + width);
-        box.Bottom = std::max(box.Bottom, corner.y + height);
+        if ((std::int64_t{corner.x} - first.x) % width != 0 || (std::int64_t{corner.y} - first.y) % height != 0) {
+            return false;
+        }
+        box.left = std::min<std::int64_t>(box.left, corner.x);
+        box.top = std::min<std::int64_t>(box.top, corner.y);
+        box.right = std::max(box.right, std::int64_t{corner.x} + width);
+        box.bottom = std::max(box.bottom, std::int64_t{corner.y} + height);
     }
     std::sort(corners.begin(), corners.end(),
               [](const TPoint a, const TPoint b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     const auto cells = static_cast<std::int64_t>(std::unique(corners.begin(), corners.end()) - corners.begin());
-    const std::int64_t box_cells =
-        (static_cast<std::int64_t>(box.Right - box.Left) / width) * ((box.Bottom - box.Top) / height);
-    return cells == box_cells;
+    return cells == ((box.right - box.left) / width) * ((box.bottom - box.top) / height);
 }
 
 }  // namespace
@@ -173,7 +178,7 @@ void CairoDevice::SendHeldTiles() {
     if (target_ && !corners.empty()) {
         cairo_t* cr = cairo_create(target_);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        TRect box{};
+        TileBox box{};
         if (TilesFillTheirBox(corners, held_.width, held_.height, box)) {
             cairo_pattern_t* tiles = cairo_pattern_create_for_surface(source);
             cairo_pattern_set_extend(tiles, CAIRO_EXTEND_REPEAT);
@@ -183,7 +188,8 @@ void CairoDevice::SendHeldTiles() {
             cairo_pattern_set_matrix(tiles, &corner);
             cairo_set_source(cr, tiles);
             cairo_pattern_destroy(tiles);
-            cairo_rectangle(cr, box.Left, box.Top, box.Right - box.Left, box.Bottom - box.Top);
+            cairo_rectangle(cr, static_cast<double>(box.left), static_cast<double>(box.top),
+                            static_cast<double>(box.right - box.left), static_cast<double>(box.bottom - box.top));
             cairo_fill(cr);
         } else {
             for (const TPoint corner : corners) {
