@@ -9,11 +9,12 @@
 namespace morl {
 namespace {
 
-// Every width from one pixel to two groups of four and three more, so that both the groups and
-// the pixels left after them are widened, into rows wider than the bitmap's.
+// Every width from one pixel to two groups of sixteen and fifteen more, so that the groups of
+// every size the routine takes and the pixels left after them are widened, into rows wider
+// than the bitmap's.
 TEST(WidenBitmapRows, EachPixelBecomesItsRedGreenAndBlueUnderTheTopByteAndNothingElseIsWritten) {
     for (const std::uint32_t top_byte : {0x00u, 0xFFu}) {
-        for (std::int32_t width = 1; width <= 11; ++width) {
+        for (std::int32_t width = 1; width <= 47; ++width) {
             TBitmap bitmap;
             bitmap.SetSize(width, 3);
             for (std::int32_t y = 0; y < 3; ++y) {
