@@ -98,6 +98,8 @@ public:
     // The monitors of the virtual screen as the platform reports them now.
     std::vector<TMonitor> Monitors() const { return platform_.Monitors(); }
     std::int32_t MonitorCount() const { return static_cast<std::int32_t>(Monitors().size()); }
+    // Whether the display is asleep now, as the platform reports it.
+    bool DisplayOff() const { return platform_.DisplayOff(); }
 
 private:
     Platform& platform_;

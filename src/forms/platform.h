@@ -87,6 +87,9 @@ public:
     virtual std::vector<TMonitor> Monitors() const {
         return {TMonitor{TRect{0, 0, ScreenWidth(), ScreenHeight()}, true}};
     }
+    // Whether the system has put the display to sleep (its power saving): nothing drawn now
+    // would be seen. A platform that cannot tell says it is on.
+    virtual bool DisplayOff() const { return false; }
     virtual TPoint GetCursorPos() const = 0;
     // Returns the new display counter: the cursor shows while it is 0 or more.
     virtual std::int32_t ShowCursor(bool show) = 0;

@@ -129,6 +129,9 @@ TPoint TForm1::MovedTo(const TMsg& Msg) const {
 
 void TForm1::Timer1Timer(TObject*) {
     KeepMusicPlaying();
+    // While the display sleeps nobody sees a frame: the music goes on, and the animation
+    // takes up where it stood at the first tick after the display wakes.
+    if (Screen->DisplayOff()) return;
     Plasma.RenderPlasmaFrame(*PlasmaBitmap);
     DrawTiles();
     DrawRings();

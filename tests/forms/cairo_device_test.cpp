@@ -27,8 +27,9 @@ protected:
         device.SetTarget(nullptr);
         cairo_surface_destroy(target);
     }
-    // The colour at (x, y) of what was drawn so far.
-    std::uint32_t PixelAt(std::int32_t x, std::int32_t y) const {
+    // The colour at (x, y) of what was drawn so far, the tiles the device holds back included.
+    std::uint32_t PixelAt(std::int32_t x, std::int32_t y) {
+        device.Flush();
         cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
         cairo_t* cr = cairo_create(image);
         cairo_set_source_surface(cr, target, 0, 0);
@@ -140,6 +141,147 @@ TEST_P(CairoDeviceOn, ABitmapCairoCannotHoldIsAnErrorToReportAndTheDeviceGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageAndOther, CairoDeviceOn, ::testing::Values(false, true));
+
+// On a target that is not an image (a window on an X server), copies of one bitmap are held
+// back and sent when the frame is flushed or something else is drawn: laid edge to edge they
+// are one paint of the bitmap repeated over their box, and otherwise one paint each, with the
+// pixels the bitmap had at each draw. A recording surface stands for the window. Each case is
+// drawn twice, by two devices: once for its pixels, once through an observer (which counts
+// what reaches its target, but does not pass repeated sources on faithfully).
+class CairoDeviceTiles : public ::testing::Test {
+protected:
+    static constexpr std::int32_t Width = 16;
+    static constexpr std::int32_t Height = 12;
+    void SetUp() override {
+        fills = 0;
+        const cairo_rectangle_t extents{0, 0, Width, Height};
+        recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+        counted_recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+        observed = cairo_surface_create_observer(counted_recording, CAIRO_SURFACE_OBSERVER_NORMAL);
+        cairo_surface_observer_add_fill_callback(
+            observed, [](cairo_surface_t*, cairo_surface_t*, void* count) { ++*static_cast<int*>(count); }, &fills);
+        device.SetTarget(recording);
+        counted.SetTarget(observed);
+    }
+    void TearDown() override {
+        device.SetTarget(nullptr);
+        counted.SetTarget(nullptr);
+        cairo_surface_destroy(observed);
+        cairo_surface_destroy(counted_recording);
+        cairo_surface_destroy(recording);
+    }
+    // What reached the target, as an image.
+    cairo_surface_t* Drawn() const {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height);
+        cairo_t* cr = cairo_create(image);
+        cairo_set_source_surface(cr, recording, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(image);
+        return image;
+    }
+    static std::uint32_t PixelOf(cairo_surface_t* image, std::int32_t x, std::int32_t y) {
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image) +
+                                                       y * cairo_image_surface_get_stride(image))[x] &
+               0xFFFFFFu;
+    }
+
+    int fills = 0;
+    cairo_surface_t* recording = nullptr;
+    cairo_surface_t* counted_recording = nullptr;
+    cairo_surface_t* observed = nullptr;
+    CairoDevice device{[](TColor color) { return color; }, 96};
+    CairoDevice counted{[](TColor color) { return color; }, 96};
+};
+
+TEST_F(CairoDeviceTiles, TilesThatFillABoxAreOnePaintWithTheSamePixelsAsSeparateCopies) {
+    struct Case {
+        const char* name;
+        std::vector<TPoint> corners;  // of 3x2 tiles on the 16x12 target
+        int fills;                    // that reach the target
+    };
+    const Case cases[] = {
+        {"four by four from the corner, as the saver lays them", {}, 1},
+        {"a grid from an offset, partly off the target", {{-1, 5}, {2, 5}, {5, 5}, {-1, 7}, {2, 7}, {5, 7}}, 1},
+        {"one tile", {{4, 4}}, 1},
+        {"the same tile twice", {{4, 4}, {4, 4}}, 1},
+        {"a grid with a cell missing", {{0, 0}, {3, 0}, {0, 2}}, 3},
+        {"tiles that overlap", {{0, 0}, {1, 1}}, 2},
+    };
+    for (Case c : cases) {
+        TearDown();
+        SetUp();
+        if (c.corners.empty()) {
+            for (std::int32_t i = 0; i < 4; ++i) {
+                for (std::int32_t j = 0; j < 4; ++j) c.corners.push_back(TPoint{3 * j, 2 * i});
+            }
+        }
+        TBitmap bitmap;
+        bitmap.SetSize(3, 2);
+        for (std::int32_t y = 0; y < 2; ++y) {
+            for (std::int32_t x = 0; x < 3; ++x) {
+                std::uint8_t* pixel = bitmap.ScanLine(y) + 3 * x;
+                pixel[0] = static_cast<std::uint8_t>(10 * x + y);
+                pixel[1] = static_cast<std::uint8_t>(100 + 20 * y);
+                pixel[2] = static_cast<std::uint8_t>(200 + x);
+            }
+        }
+        // The same copies, each one drawn at once, on an image in memory.
+        cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height);
+        CairoDevice reference{[](TColor color) { return color; }, 96};
+        reference.SetTarget(expected);
+        for (const TPoint corner : c.corners) reference.Draw(corner.x, corner.y, bitmap);
+        reference.SetTarget(nullptr);
+        cairo_surface_flush(expected);
+
+        for (CairoDevice* drawer : {&device, &counted}) {
+            for (const TPoint corner : c.corners) drawer->Draw(corner.x, corner.y, bitmap);
+            drawer->Flush();
+        }
+        EXPECT_EQ(fills, c.fills) << c.name;
+        cairo_surface_t* drawn = Drawn();
+        for (std::int32_t y = 0; y < Height; ++y) {
+            for (std::int32_t x = 0; x < Width; ++x) {
+                ASSERT_EQ(PixelOf(drawn, x, y), PixelOf(expected, x, y)) << c.name << " at " << x << "," << y;
+            }
+        }
+        cairo_surface_destroy(drawn);
+        cairo_surface_destroy(expected);
+    }
+}
+
+TEST_F(CairoDeviceTiles, HeldTilesReachTheTargetBeforeWhatIsDrawnOverThemAndKeepTheirPixels) {
+    TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    auto fill = [&bitmap](std::uint8_t red) {
+        for (std::int32_t y = 0; y < 4; ++y) {
+            for (std::int32_t x = 0; x < 4; ++x) {
+                std::uint8_t* pixel = bitmap.ScanLine(y) + 3 * x;
+                pixel[0] = 0;
+                pixel[1] = 0;
+                pixel[2] = red;
+            }
+        }
+    };
+    for (CairoDevice* drawer : {&device, &counted}) {
+        fill(0x10);
+        drawer->Draw(0, 0, bitmap);
+        drawer->Draw(4, 0, bitmap);
+        drawer->FillRect(TRect{1, 1, 2, 2}, RgbColor(0, 0, 0xFF));  // over the first tile
+        fill(0x20);  // the next frame's pixels, drawn below the first two tiles
+        drawer->Draw(0, 4, bitmap);
+        drawer->Draw(4, 4, bitmap);
+        drawer->SetTarget(nullptr);  // sends what is held
+    }
+    EXPECT_EQ(fills, 3);  // two tiles, the rectangle, two tiles
+    cairo_surface_t* drawn = Drawn();
+    EXPECT_EQ(PixelOf(drawn, 1, 1), 0x0000FFu);
+    EXPECT_EQ(PixelOf(drawn, 2, 2), 0x100000u);
+    EXPECT_EQ(PixelOf(drawn, 6, 1), 0x100000u);
+    EXPECT_EQ(PixelOf(drawn, 1, 5), 0x200000u);
+    EXPECT_EQ(PixelOf(drawn, 6, 6), 0x200000u);
+    cairo_surface_destroy(drawn);
+}
 
 }  // namespace
 }  // namespace morl

@@ -147,5 +147,24 @@ TEST_F(FrameComposition, EachTickDrawsTheFrameRowsThenSixteen) {
     EXPECT_EQ(Form1->RingPhase, 10);
 }
 
+TEST_F(FrameComposition, WhileTheDisplayIsOffTicksDrawNothingAndTheAnimationWaitsForIt) {
+    StartProgram(640, 480);
+    ShowAndPaint();
+    Tick();
+    const std::uint32_t seed = RandomState.RandSeed;
+    platform->SetDisplayOff(true);
+    for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(TracedTick().empty()) << tick;
+    EXPECT_EQ(RandomState.RandSeed, seed);
+    EXPECT_EQ(Plasma.PhaseA, 65);
+    EXPECT_EQ(Form1->RingPhase, 10);
+
+    platform->SetDisplayOff(false);  // the next tick draws the frame that was due
+    const auto calls = TracedTick();
+    EXPECT_EQ(calls.size(), 22u);
+    EXPECT_EQ(OfKind(calls, DrawCall::Kind::Draw).size(), 16u);
+    EXPECT_EQ(Plasma.PhaseA, 66);
+    EXPECT_EQ(Form1->RingPhase, 12);
+}
+
 }  // namespace
 }  // namespace morl

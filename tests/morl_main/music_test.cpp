@@ -145,6 +145,17 @@ TEST_F(Music, ATickRestartsAStoppedPlayerOnlyWhenTheModeQuerySucceeded) {
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"status mode", "play notify"}));
 }
 
+TEST_F(Music, WhileTheDisplayIsOffTicksStillRestartAStoppedPlayer) {
+    Start("on");
+    Show();
+    Tick();
+    platform->SetDisplayOff(true);
+    platform->mci.mode = mci::ModeStop;
+    TakeLog();
+    Tick();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"status mode", "play notify"}));
+}
+
 TEST_F(Music, HidingStopsTheMusicAndTheStopRestartsNothing) {
     Start("on", /*configuration_mode=*/true);
     dialog->Show();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "forms/application.h"
+#include "forms/win32/console_display_state.h"
 #include "forms/win32/gdi_device.h"
 #include "forms/win32/win32_platform.h"
 #include "system/windows_api.h"
@@ -122,6 +124,40 @@ TEST_F(MessageLoop, ClosingTheMainWindowEndsRun) {
     PostMessageW(reinterpret_cast<HWND>(form->Handle()), WM_CLOSE, 0, 0);
     application.Run();
     EXPECT_TRUE(application.Terminated());
+}
+
+TEST_F(MessageLoop, TheConsoleDisplayStateTheSystemSendsIsWhatThePlatformSays) {
+    // The notification as the system sends it to the application window: Wine sends none.
+    struct Notification {
+        GUID setting;
+        DWORD length;
+        DWORD state;
+        bool off_after;
+    };
+    constexpr GUID other_setting{0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
+    const Notification notifications[] = {
+        {ConsoleDisplayState, sizeof(DWORD), 0, true},   // off
+        {other_setting, sizeof(DWORD), 1, true},         // another setting changes nothing
+        {ConsoleDisplayState, 0, 1, true},               // nor one without its value
+        {ConsoleDisplayState, sizeof(DWORD), 2, false},  // dimmed still shows
+        {ConsoleDisplayState, sizeof(DWORD), 0, true},
+        {ConsoleDisplayState, sizeof(DWORD), 1, false},  // on
+    };
+    EXPECT_FALSE(platform.DisplayOff());
+    for (const Notification& n : notifications) {
+        struct {
+            POWERBROADCAST_SETTING head;
+            DWORD room;
+        } message{};
+        message.head.PowerSetting = n.setting;
+        message.head.DataLength = n.length;
+        std::memcpy(message.head.Data, &n.state, sizeof n.state);
+        const LRESULT answer = SendMessageW(platform.ApplicationWindow(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,
+                                            reinterpret_cast<LPARAM>(&message));
+        EXPECT_EQ(answer, TRUE);
+        EXPECT_EQ(platform.DisplayOff(), n.off_after) << n.state << " " << n.length;
+        EXPECT_EQ(Screen->DisplayOff(), n.off_after);
+    }
 }
 
 using Screen_ = Win32Fixture;

@@ -6,6 +6,7 @@
 #include <FL/Enumerations.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
+#include <X11/extensions/dpms.h>
 #include <cairo-xlib.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "forms/application.h"
 #include "shared_platform.h"
+#include "forms/x11/display_power.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/desktop/silent_mci_device.h"
 #include "forms/x11/x11_memo.h"
@@ -126,8 +128,10 @@ TEST_F(X11Backend, ABitmapDrawnSixteenTimesLandsAtEachPlace) {
     const auto image = ReadBack();
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            for (auto [x, y] : {std::pair{0, 0}, std::pair{11, 8}, std::pair{5, 3}}) {
-                EXPECT_EQ((*image)(20 + j * 12 + x, 10 + i * 9 + y), Rgb(200, 20 * x, 10 * y)) << i << j << x << y;
+            for (int y = 0; y < 9; ++y) {
+                for (int x = 0; x < 12; ++x) {
+                    ASSERT_EQ((*image)(20 + j * 12 + x, 10 + i * 9 + y), Rgb(200, 20 * x, 10 * y)) << i << j << x << y;
+                }
             }
         }
     }
@@ -331,6 +335,29 @@ TEST_F(X11Backend, AForeignWindowIsMeasuredAndItsDestructionNoticed) {
 
     ForeignWindow never(platform_, 0x1fffff0u);
     EXPECT_FALSE(never.Exists());
+}
+
+TEST(DisplayPowerState, OnlyAnEnabledDpmsAtAnotherLevelThanOnHasTheMonitorsAsleep) {
+    struct Case {
+        bool enabled;
+        DpmsLevel level;
+        bool asleep;
+    };
+    for (const Case c : {Case{true, DpmsLevel::On, false}, Case{true, DpmsLevel::Standby, true},
+                         Case{true, DpmsLevel::Suspend, true}, Case{true, DpmsLevel::Off, true},
+                         Case{false, DpmsLevel::Off, false}, Case{false, DpmsLevel::On, false}}) {
+        EXPECT_EQ(DpmsAsleep(c.enabled, c.level), c.asleep) << c.enabled << static_cast<int>(c.level);
+    }
+}
+
+TEST_F(X11Backend, AServerWithoutDpmsHasItsDisplayOnAndTheWindowIsDrawn) {
+    // Xvfb has no DPMS extension: the platform cannot tell, and says the display is on.
+    int event_base = 0;
+    int error_base = 0;
+    ASSERT_FALSE(DPMSQueryExtension(platform_.XDisplay(), &event_base, &error_base)) << "this Xvfb has DPMS";
+    EXPECT_FALSE(DisplayPower(platform_.XDisplay()).Known());
+    EXPECT_FALSE(platform_.DisplayOff());
+    EXPECT_FALSE(Screen->DisplayOff());
 }
 
 }  // namespace

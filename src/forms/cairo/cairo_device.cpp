@@ -1,14 +1,15 @@
 #include "forms/cairo/cairo_device.h"
 
+#include "forms/bitmap_rows.h"
 #include "forms/cairo/checked_surface.h"
 #include "forms/cairo/font_face.h"
 #include "forms/cairo/image_rows.h"
 #include "forms/platform.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace morl {
 
@@ -19,6 +20,8 @@ std::int32_t FontPixelHeight(const TFont& font, std::int32_t pixels_per_inch) {
 }
 
 CairoDevice::~CairoDevice() {
+    // The target may be gone by now: what is held back is dropped, not sent.
+    if (held_.source) cairo_surface_destroy(held_.source);
     DropBitmapCopies();
     DropOutlineMasks();
 }
@@ -34,6 +37,7 @@ bool InMemory(cairo_surface_t* surface) {
 void CairoDevice::SetTarget(cairo_surface_t* target) {
     // A copy or a mask on the old target's server is no use on another one. Between two images
     // in memory (a window that draws into its buffers in turn) the converted bitmap stays good.
+    if (target != target_) SendHeldTiles();
     if (target != target_ && !(InMemory(target_) && InMemory(target))) {
         DropBitmapCopies();
         DropOutlineMasks();
@@ -59,11 +63,18 @@ void CairoDevice::SelectFont(cairo_t* cr, const TFont& font) const {
     cairo_set_font_size(cr, FontPixelHeight(font, pixels_per_inch_));
 }
 
+bool CairoDevice::SameSizeCopy(const TBitmap& bitmap) const {
+    return bitmap_image_ && cairo_image_surface_get_width(bitmap_image_) == bitmap.Width() &&
+           cairo_image_surface_get_height(bitmap_image_) == bitmap.Height();
+}
+
+bool CairoDevice::FreshCopy(const TBitmap& bitmap) const {
+    return SameSizeCopy(bitmap) && copied_bitmap_ == &bitmap && copied_version_ == bitmap.ContentVersion();
+}
+
 cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
-    const bool same_size = bitmap_image_ && cairo_image_surface_get_width(bitmap_image_) == bitmap.Width() &&
-                           cairo_image_surface_get_height(bitmap_image_) == bitmap.Height();
-    const bool fresh = same_size && copied_bitmap_ == &bitmap && copied_version_ == bitmap.ContentVersion();
-    if (fresh) return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
+    const bool same_size = SameSizeCopy(bitmap);
+    if (FreshCopy(bitmap)) return bitmap_remote_ ? bitmap_remote_ : bitmap_image_;
 
     // New pixels of the same size go into the copies already made: making them anew would
     // clear a new image and create a new pixmap on the server for every frame.
@@ -78,38 +89,10 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
                 ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height())
                 : cairo_surface_create_similar_image(target_, CAIRO_FORMAT_RGB24, bitmap.Width(), bitmap.Height()));
     }
-    const std::int32_t stride = cairo_image_surface_get_stride(bitmap_image_);
-    unsigned char* data = cairo_image_surface_get_data(bitmap_image_);
-    const std::int32_t width = bitmap.Width();
-    constexpr std::uint32_t Opaque = 0xFF000000u;
-    for (std::int32_t row = 0; row < bitmap.Height(); ++row) {
-        const std::uint8_t* source = bitmap.ScanLine(row);
-        auto* converted = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-        std::int32_t column = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            // Four pixels, blue, green, red each, are three little-endian words: cut apart and
-            // shifted into place they are cairo's 0xFFRRGGBB. The unused top byte is set: a
-            // compositor that wrongly reads it as alpha (weston) would show nothing where it is 0.
-            for (; column + 4 <= width; column += 4) {
-                const std::uint8_t* group = source + 3 * column;
-                std::uint32_t first;
-                std::uint32_t second;
-                std::uint32_t third;
-                std::memcpy(&first, group, 4);
-                std::memcpy(&second, group + 4, 4);
-                std::memcpy(&third, group + 8, 4);
-                converted[column] = Opaque | (first & 0xFFFFFFu);
-                converted[column + 1] = Opaque | (first >> 24) | ((second & 0xFFFFu) << 8);
-                converted[column + 2] = Opaque | (second >> 16) | ((third & 0xFFu) << 16);
-                converted[column + 3] = Opaque | (third >> 8);
-            }
-        }
-        for (; column < width; ++column) {
-            const std::uint8_t* pixel = source + 3 * column;
-            converted[column] = Opaque | (static_cast<std::uint32_t>(pixel[2]) << 16) |
-                                (static_cast<std::uint32_t>(pixel[1]) << 8) | pixel[0];
-        }
-    }
+    // The unused top byte is set: a compositor that wrongly reads it as alpha (weston) would
+    // show nothing where it is 0.
+    WidenBitmapRows(bitmap, cairo_image_surface_get_data(bitmap_image_), cairo_image_surface_get_stride(bitmap_image_),
+                    0xFF);
     cairo_surface_mark_dirty(bitmap_image_);
 
     if (cairo_surface_get_type(target_) != CAIRO_SURFACE_TYPE_IMAGE) {
@@ -130,6 +113,13 @@ cairo_surface_t* CairoDevice::BitmapSource(const TBitmap& bitmap) {
 
 void CairoDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
     if (!target_ || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+    if (!InMemory(target_)) {
+        // Tiles held back show the pixels the bitmap had when they were drawn: new pixels go
+        // into the same copy on the server, so those tiles are sent before it is refreshed.
+        if (!FreshCopy(bitmap)) SendHeldTiles();
+        HoldTile(x, y, bitmap, BitmapSource(bitmap));
+        return;
+    }
     cairo_surface_t* source = BitmapSource(bitmap);
     if (IsPlainRgbImage(target_) && IsPlainRgbImage(source)) {
         CopyImageRows(source, target_, x, y);
@@ -142,6 +132,80 @@ void CairoDevice::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
     cairo_fill(cr);
     cairo_destroy(cr);
 }
+
+void CairoDevice::HoldTile(std::int32_t x, std::int32_t y, const TBitmap& bitmap, cairo_surface_t* source) {
+    if (held_.source != source) {
+        SendHeldTiles();
+        held_.source = cairo_surface_reference(source);
+        held_.width = bitmap.Width();
+        held_.height = bitmap.Height();
+    }
+    held_.corners.push_back(TPoint{x, y});
+}
+
+namespace {
+
+// Whether tiles of the given size with these top-left corners cover their bounding box
+// exactly, each cell of the grid they share once (a corner given twice is the same copy
+// again), so that the box can be painted with the tile repeated from the first corner. In 64
+// bits: a corner near the end of the coordinates' range is no overflow.
+struct TileBox {
+    std::int64_t left, top, right, bottom;
+};
+
+bool TilesFillTheirBox(std::vector<TPoint> corners, std::int32_t width, std::int32_t height, TileBox& box) {
+    const TPoint first = corners.front();
+    box = TileBox{first.x, first.y, std::int64_t{first.x} + width, std::int64_t{first.y} + height};
+    for (const TPoint corner : corners) {
+        if ((std::int64_t{corner.x} - first.x) % width != 0 || (std::int64_t{corner.y} - first.y) % height != 0) {
+            return false;
+        }
+        box.left = std::min<std::int64_t>(box.left, corner.x);
+        box.top = std::min<std::int64_t>(box.top, corner.y);
+        box.right = std::max(box.right, std::int64_t{corner.x} + width);
+        box.bottom = std::max(box.bottom, std::int64_t{corner.y} + height);
+    }
+    std::sort(corners.begin(), corners.end(),
+              [](const TPoint a, const TPoint b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    const auto cells = static_cast<std::int64_t>(std::unique(corners.begin(), corners.end()) - corners.begin());
+    return cells == ((box.right - box.left) / width) * ((box.bottom - box.top) / height);
+}
+
+}  // namespace
+
+void CairoDevice::SendHeldTiles() {
+    if (!held_.source) return;
+    cairo_surface_t* source = std::exchange(held_.source, nullptr);
+    std::vector<TPoint> corners = std::exchange(held_.corners, {});
+    if (target_ && !corners.empty()) {
+        cairo_t* cr = cairo_create(target_);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        TileBox box{};
+        if (TilesFillTheirBox(corners, held_.width, held_.height, box)) {
+            cairo_pattern_t* tiles = cairo_pattern_create_for_surface(source);
+            cairo_pattern_set_extend(tiles, CAIRO_EXTEND_REPEAT);
+            cairo_pattern_set_filter(tiles, CAIRO_FILTER_NEAREST);
+            cairo_matrix_t corner;
+            cairo_matrix_init_translate(&corner, -corners.front().x, -corners.front().y);
+            cairo_pattern_set_matrix(tiles, &corner);
+            cairo_set_source(cr, tiles);
+            cairo_pattern_destroy(tiles);
+            cairo_rectangle(cr, static_cast<double>(box.left), static_cast<double>(box.top),
+                            static_cast<double>(box.right - box.left), static_cast<double>(box.bottom - box.top));
+            cairo_fill(cr);
+        } else {
+            for (const TPoint corner : corners) {
+                cairo_set_source_surface(cr, source, corner.x, corner.y);
+                cairo_rectangle(cr, corner.x, corner.y, held_.width, held_.height);
+                cairo_fill(cr);
+            }
+        }
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(source);
+}
+
+void CairoDevice::Flush() { SendHeldTiles(); }
 
 void CairoDevice::StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const {
     const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
@@ -319,6 +383,7 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
     const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
     const double radius_y = (rect.Bottom - rect.Top) / 2.0 - 0.5;
     if (!target_ || radius_x <= 0 || radius_y <= 0) return;
+    SendHeldTiles();
     const bool outline_only = brush.Style != TBrushStyle::bsSolid;
     if (outline_only && IsPlainRgbImage(target_)) {
         if (const OutlineRunsEntry* runs = OutlineRuns(rect, std::max(pen.Width, 1), cairo_image_surface_get_width(target_),
@@ -346,6 +411,7 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
 void CairoDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                           const TBrush& brush) {
     if (!target_) return;
+    SendHeldTiles();
     cairo_t* cr = cairo_create(target_);
     DrawText(cr, x, y, text, font, brush);
     cairo_destroy(cr);
@@ -354,6 +420,7 @@ void CairoDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& tex
 void CairoDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
                            const TFont& font, const TBrush& brush) {
     if (!target_ || clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
+    SendHeldTiles();
     cairo_t* cr = cairo_create(target_);
     cairo_rectangle(cr, clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top);
     cairo_clip(cr);
@@ -380,6 +447,7 @@ void CairoDevice::DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const st
 
 void CairoDevice::FillRect(const TRect& rect, TColor color) {
     if (!target_ || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+    SendHeldTiles();
     cairo_t* cr = cairo_create(target_);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetSourceColor(cr, color);

@@ -38,6 +38,9 @@ public:
     void SetTarget(cairo_surface_t* target);
     cairo_surface_t* Target() const { return target_; }
     void SetMaskFactory(MaskFactory factory) { make_mask_ = std::move(factory); }
+    // Sends what the device still holds back (tiles of a bitmap on a server) to the target:
+    // the window calls it at the end of each frame, before the surface itself is flushed.
+    void Flush();
 
     void Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) override;
     void Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) override;
@@ -79,7 +82,16 @@ private:
     // the target lives on a server, a copy there, so every tile of a frame is a server-side
     // copy. Both are refreshed only when the bitmap's content has changed.
     cairo_surface_t* BitmapSource(const TBitmap& bitmap);
+    // Whether the converted copy has the bitmap's size, and whether it holds its pixels now.
+    bool SameSizeCopy(const TBitmap& bitmap) const;
+    bool FreshCopy(const TBitmap& bitmap) const;
     void DropBitmapCopies();
+    // On a target on a server, copies of one bitmap laid edge to edge (the saver's 16 tiles, a
+    // cover's rows of tiles) are held back and, when together they fill a rectangle, sent as
+    // one paint of the bitmap repeated over it: one composite with a repeating source, where
+    // separate copies cost the server one blit each. Any other drawing sends them first.
+    void HoldTile(std::int32_t x, std::int32_t y, const TBitmap& bitmap, cairo_surface_t* source);
+    void SendHeldTiles();
     // An outline-only ellipse on a server, drawn once into a one-bit mask that covers it at
     // the very place it is drawn, and then painted through that mask: the saver draws the same
     // few rings every frame, and sending a large circle's stroke anew is most of the cost of a
@@ -117,6 +129,13 @@ private:
     std::uint64_t copied_version_ = 0;
     cairo_surface_t* bitmap_image_ = nullptr;   // the pixels, converted
     cairo_surface_t* bitmap_remote_ = nullptr;  // the converted pixels on the target's server
+
+    struct HeldTiles {
+        cairo_surface_t* source = nullptr;  // the bitmap's copy on the server; none held when null
+        std::int32_t width = 0, height = 0;
+        std::vector<TPoint> corners;
+    };
+    HeldTiles held_;
 
     MaskFactory make_mask_;
     std::vector<OutlineMaskEntry> outline_masks_;

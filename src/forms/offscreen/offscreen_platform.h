@@ -31,6 +31,9 @@ public:
     void SetCursorPos(TPoint point) { cursor_ = point; }
     // The monitors of the virtual screen; until set, the screen is the one primary monitor.
     void SetMonitors(std::vector<TMonitor> monitors) { monitors_ = std::move(monitors); }
+    // Puts the virtual display to sleep or wakes it.
+    void SetDisplayOff(bool off) { display_off_ = off; }
+    bool DisplayOff() const override { return display_off_; }
     std::int32_t CursorCounter() const { return cursor_counter_; }
     // Posts a mouse or key message to a window; mouse messages also move the cursor there.
     void PostMouse(WindowHandle window, std::uint32_t message, std::int32_t x, std::int32_t y);
@@ -91,6 +94,7 @@ private:
     std::int32_t screen_width_;
     std::int32_t screen_height_;
     std::vector<TMonitor> monitors_;
+    bool display_off_ = false;
     TPoint cursor_;
     std::int32_t cursor_counter_ = 0;
     std::uint64_t clock_ms_ = 0;

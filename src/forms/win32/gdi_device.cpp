@@ -1,5 +1,7 @@
 #include "forms/win32/gdi_device.h"
 
+#include "forms/bitmap_rows.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +12,8 @@ TColor ResolveSystemColor(TColor color) {
 }
 
 GdiDevice::~GdiDevice() {
+    SetDC(nullptr);
+    for (HDC keeper : font_keepers_) DeleteDC(keeper);
     if (memory_dc_) {
         SelectObject(memory_dc_, previous_section_);
         DeleteDC(memory_dc_);
@@ -18,6 +22,21 @@ GdiDevice::~GdiDevice() {
     for (auto& [key, pen] : pens_) DeleteObject(pen);
     for (auto& [key, brush] : brushes_) DeleteObject(brush);
     for (auto& [key, font] : fonts_) DeleteObject(font);
+}
+
+void GdiDevice::SetDC(HDC dc) {
+    if (dc == dc_) return;
+    if (dc_ && original_font_) SelectObject(dc_, original_font_);
+    selected_font_ = nullptr;
+    original_font_ = nullptr;
+    dc_ = dc;
+}
+
+void GdiDevice::UseFont(HFONT font) {
+    if (font == selected_font_) return;
+    HGDIOBJ previous = SelectObject(dc_, font);
+    if (!original_font_) original_font_ = previous;
+    selected_font_ = font;
 }
 
 HPEN GdiDevice::PenFor(const TPen& pen) {
@@ -49,6 +68,10 @@ HFONT GdiDevice::FontFor(const TFont& font) {
                                    font.Style.Underline, font.Style.StrikeOut, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
         found = fonts_.emplace(key, handle).first;
+        if (HDC keeper = CreateCompatibleDC(nullptr)) {
+            SelectObject(keeper, handle);
+            font_keepers_.push_back(keeper);
+        }
     }
     return found->second;
 }
@@ -77,13 +100,7 @@ void GdiDevice::UploadBitmap(const TBitmap& bitmap) {
     if (uploaded_ != &bitmap || uploaded_generation_ != bitmap.Generation() ||
         uploaded_version_ != bitmap.ContentVersion()) {
         GdiFlush();
-        auto* target = static_cast<std::uint32_t*>(section_bits_);
-        for (std::int32_t row = 0; row < bitmap.Height(); ++row) {
-            const std::uint8_t* pixel = bitmap.ScanLine(row);
-            for (std::int32_t column = 0; column < bitmap.Width(); ++column, pixel += 3) {
-                *target++ = pixel[0] | (std::uint32_t{pixel[1]} << 8) | (std::uint32_t{pixel[2]} << 16);
-            }
-        }
+        WidenBitmapRows(bitmap, section_bits_, static_cast<std::ptrdiff_t>(bitmap.Width()) * 4, 0);
         uploaded_ = &bitmap;
         uploaded_generation_ = bitmap.Generation();
         uploaded_version_ = bitmap.ContentVersion();
@@ -120,7 +137,7 @@ void GdiDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, cons
 void GdiDevice::WriteText(const RECT* clip, std::int32_t x, std::int32_t y, const std::string& text,
                           const TFont& font, const TBrush& brush) {
     if (!dc_) return;
-    HGDIOBJ old_font = SelectObject(dc_, FontFor(font));
+    UseFont(FontFor(font));
     SetTextColor(dc_, ResolveSystemColor(font.Color));
     if (brush.Style == TBrushStyle::bsClear) {
         SetBkMode(dc_, TRANSPARENT);
@@ -130,7 +147,6 @@ void GdiDevice::WriteText(const RECT* clip, std::int32_t x, std::int32_t y, cons
     }
     const std::wstring wide = Widen(text);
     ExtTextOutW(dc_, x, y, clip ? ETO_CLIPPED : 0, clip, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
-    SelectObject(dc_, old_font);
 }
 
 void GdiDevice::FillRect(const TRect& rect, TColor color) {
@@ -141,11 +157,10 @@ void GdiDevice::FillRect(const TRect& rect, TColor color) {
 
 TPoint GdiDevice::TextExtent(const std::string& text, const TFont& font) {
     if (!dc_) return {};
-    HGDIOBJ old_font = SelectObject(dc_, FontFor(font));
+    UseFont(FontFor(font));
     const std::wstring wide = Widen(text);
     SIZE size{};
     GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &size);
-    SelectObject(dc_, old_font);
     return TPoint{size.cx, size.cy};
 }
 

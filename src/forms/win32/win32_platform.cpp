@@ -2,6 +2,7 @@
 
 #include "forms/application.h"
 #include "forms/form.h"
+#include "forms/win32/console_display_state.h"
 #include "forms/win32/mci_device_win32.h"
 #include "forms/win32/win32_dpi.h"
 #include "forms/win32/win32_window.h"
@@ -52,9 +53,16 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance) {
     application_window_ = CreateWindowExW(0, ApplicationClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                           GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                                           nullptr, nullptr, instance_, nullptr);
+    if (application_window_) {
+        SetWindowLongPtrW(application_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        // The system answers at once with the display's present state, and then at each change.
+        display_notification_ =
+            RegisterPowerSettingNotification(application_window_, &ConsoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
+    }
 }
 
 Win32Platform::~Win32Platform() {
+    if (display_notification_) UnregisterPowerSettingNotification(display_notification_);
     if (application_window_) DestroyWindow(application_window_);
     UnregisterClassW(ApplicationClass, instance_);
     for (const auto& name : registered_) UnregisterClassW(name.c_str(), instance_);
@@ -79,6 +87,15 @@ void Win32Platform::PostMonitorsChanged(HWND window) {
 
 LRESULT CALLBACK Win32Platform::ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
+        case WM_POWERBROADCAST:
+            if (wparam == PBT_POWERSETTINGCHANGE && lparam != 0) {
+                auto* platform = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+                const std::optional<bool> off =
+                    ConsoleDisplayOff(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lparam));
+                if (platform && off) platform->display_off_ = *off;
+                return TRUE;
+            }
+            break;
         case WM_ACTIVATE:
             if (LOWORD(wparam) != WA_INACTIVE && !IsIconic(hwnd)) PostMessageW(hwnd, ActivateLastForm, 0, 0);
             break;

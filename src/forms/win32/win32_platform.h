@@ -28,6 +28,8 @@ public:
     // The display monitors the system enumerates (win32_monitors.cpp).
     std::vector<TMonitor> Monitors() const override;
     TPoint GetCursorPos() const override;
+    // As the system last told the application window (see ApplicationWindowProc).
+    bool DisplayOff() const override { return display_off_; }
     std::int32_t ShowCursor(bool show) override { return ::ShowCursor(show ? TRUE : FALSE); }
     TColor ColorToRGB(TColor color) const override;
     void ShowErrorBox(const std::string& caption, const std::string& text) override;
@@ -54,6 +56,9 @@ private:
     HINSTANCE instance_;
     std::vector<std::wstring> registered_;
     HWND application_window_ = nullptr;
+    // The system tells the application window when the console's display goes off and on.
+    HPOWERNOTIFY display_notification_ = nullptr;
+    bool display_off_ = false;
 };
 
 // The message record the filter sees, from the system's.

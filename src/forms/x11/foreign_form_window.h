@@ -32,6 +32,7 @@ public:
     void Invalidate() override;
     std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
     CanvasDevice& Device() override { return device_; }
+    void Flush() override { device_.Flush(); }
 
 private:
     X11Platform& platform_;

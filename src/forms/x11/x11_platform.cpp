@@ -65,6 +65,7 @@ X11Platform::X11Platform(Display* display) {
     fl_open_display(display_);
     // After FLTK, which installs handlers of its own.
     XSetErrorHandler(HandleXError);
+    display_power_.emplace(display_);
     int render_event_base = 0;
     int render_error_base = 0;
     if (XRenderQueryExtension(display_, &render_event_base, &render_error_base)) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forms/desktop/desktop_platform.h"
+#include "forms/x11/display_power.h"
 
 namespace morl {
 
@@ -42,6 +43,8 @@ public:
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::int32_t PixelsPerInch() const override { return 96; }
     TPoint GetCursorPos() const override;
+    // Asked of the server's DPMS at every call (a round trip): a tick a frame apart.
+    bool DisplayOff() const override { return display_power_ && display_power_->Asleep(); }
 
     // For the windows.
     void RegisterForeign(ForeignWindow& window);
@@ -75,6 +78,7 @@ private:
     void ForEachOwnWindow(Visit visit) const;
 
     Display* display_ = nullptr;
+    std::optional<DisplayPower> display_power_;
     bool waiting_ = false;
     std::map<Window, ForeignWindow*> foreign_;
     Window attach_next_to_ = 0;

@@ -159,6 +159,7 @@ void X11Window::Paint() {
 }
 
 void X11Window::Flush() {
+    device_.Flush();
     if (surface_) cairo_surface_flush(surface_);
 }
 

@@ -40,7 +40,11 @@ public:
     CanvasDevice& Device() override { return device_; }
     // The device lets go of its copies on the window's server while the display still serves.
     void ReleaseDevice() override { device_.SetTarget(nullptr); }
-    void Pause(std::uint32_t milliseconds) override { platform_.Pause(milliseconds); }
+    // The frame drawn before the pause is sent whole first.
+    void Pause(std::uint32_t milliseconds) override {
+        device_.Flush();
+        platform_.Pause(milliseconds);
+    }
     bool RestartForNewSize() const override { return resized_ && resize_ == PreviewResize::FollowSize; }
 
 private:
