@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(!code && out.str().empty() && err.str().empty());
             Check(line.idle_time >= std::chrono::milliseconds(1200) && line.idle_time <= std::chrono::hours(24));
             return 0;
-        case LinuxStart::NoWatchAtLogin: Check(!code && out.str().empty() && err.str().empty()); return 0;
+        case LinuxStart::NoWatchAtLogin:
+        case LinuxStart::AddToXScreenSaver: Check(!code && out.str().empty() && err.str().empty()); return 0;
         case LinuxStart::Run: Check(!code && out.str().empty() && err.str().empty()); break;
     }
 
