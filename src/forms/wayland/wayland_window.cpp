@@ -35,11 +35,12 @@ void WaylandWindow::Show(TWindowState) {
     if (surface_) return;
     surface_ = wl_compositor_create_surface(platform_.Compositor());
     platform_.RegisterSurface(surface_, *this);
-    if (Form().BorderStyle == TBorderStyle::bsNone || Form().WindowState == TWindowState::wsMaximized) {
+    const TWindowRole role = WindowRole(Form());
+    if (role != TWindowRole::Ordinary) {
         // The saver window on its output, a cover on the output at its corner: on the overlay
         // layer, or where the compositor has no layers, a toplevel made fullscreen there.
-        const WaylandOutput* output = Form().WindowState == TWindowState::wsMaximized ? platform_.SaverOutput()
-                                                                                      : platform_.OutputAt(origin_);
+        const WaylandOutput* output =
+            role == TWindowRole::Saver ? platform_.SaverOutput() : platform_.OutputAt(origin_);
         if (platform_.LayerShell()) MakeLayerSurface(output);
         else MakeFullscreenToplevel(output);
     } else {

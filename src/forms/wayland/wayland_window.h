@@ -9,6 +9,8 @@
 #include "forms/cairo/cairo_device.h"
 #include "forms/desktop/queued_window.h"
 #include "forms/wayland/shm_buffers.h"
+// Which surface a form gets, and the saver window among them, follow its role.
+#include "forms/window_role.h"
 
 struct zwlr_layer_surface_v1;
 struct wp_fractional_scale_v1;
