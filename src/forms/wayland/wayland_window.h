@@ -7,6 +7,7 @@
 #include <string>
 
 #include "forms/cairo/cairo_device.h"
+#include "forms/cairo/text_boxes.h"
 #include "forms/desktop/queued_window.h"
 #include "forms/wayland/shm_buffers.h"
 // Which surface a form gets, and the saver window among them, follow its role.
@@ -89,6 +90,7 @@ private:
 
     WaylandPlatform& platform_;
     CairoDevice device_;
+    TextBoxes text_boxes_;  // the damage of each text, measured once
     ShmBuffers buffers_;
     ShmBuffers::Buffer* drawing_ = nullptr;  // the buffer this frame is drawn into
     ShmBuffers::Buffer* shown_ = nullptr;    // the buffer the compositor shows
