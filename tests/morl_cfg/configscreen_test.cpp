@@ -18,6 +18,7 @@
 #include "forms/application.h"
 #include "forms/offscreen/offscreen_platform.h"
 #include "forms/offscreen/offscreen_window.h"
+#include "forms/window_role.h"
 #include "morl/program.h"
 #include "morl_cfg/configscreen.h"
 #include "sound_setting/sound_setting.h"
@@ -114,6 +115,7 @@ TEST_F(Dialog, FormDataGivesFiftyLabelsInTheirCreationOrderAndTheMemo) {
     EXPECT_EQ(configscreen->Left(), 288);
     EXPECT_EQ(configscreen->Top(), 167);
     EXPECT_EQ(configscreen->BorderStyle, TBorderStyle::bsSingle);
+    EXPECT_EQ(WindowRole(*configscreen), TWindowRole::Ordinary);
     EXPECT_EQ(application->MainForm(), configscreen);
 }
 

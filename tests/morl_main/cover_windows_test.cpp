@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/offscreen/offscreen_window.h"
+#include "forms/window_role.h"
 #include "saver_fixture.h"
 
 namespace morl {
@@ -61,6 +62,7 @@ TEST_F(CoverWindows, EachOtherMonitorGetsATopMostBorderlessCoverTiledFromItsCorn
         ShowAndPaint();
         const TCoverForm& cover = OnlyCover();
         EXPECT_EQ(cover.BorderStyle, TBorderStyle::bsNone) << where;
+        EXPECT_EQ(WindowRole(cover), TWindowRole::Cover) << where;
         EXPECT_EQ(cover.FormStyle, TFormStyle::fsStayOnTop) << where;
         const OffscreenWindow* window = platform->FindWindow(cover.Handle());
         ASSERT_NE(window, nullptr);

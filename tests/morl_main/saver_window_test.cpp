@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/form.h"
+#include "forms/window_role.h"
 #include "saver_fixture.h"
 
 namespace morl {
@@ -21,6 +22,7 @@ TEST_F(SaverWindow, CreationRecordsTheScreenFillsThePaletteAndSetsLevel) {
     EXPECT_EQ(Form1->Canvas.Brush.Style, TBrushStyle::bsClear);
     EXPECT_EQ(Form1->BorderStyle, TBorderStyle::bsNone);
     EXPECT_EQ(Form1->WindowState, TWindowState::wsMaximized);
+    EXPECT_EQ(WindowRole(*Form1), TWindowRole::Saver);
     EXPECT_EQ(Form1->Color, clBtnFace);
     EXPECT_FALSE(Form1->Visible());
     EXPECT_FALSE(Form1->Timer1->Enabled());

@@ -17,6 +17,7 @@
 #include "forms/application.h"
 #include "shared_platform.h"
 #include "forms/x11/display_power.h"
+#include "forms/x11/foreign_form_window.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/desktop/silent_mci_device.h"
 #include "forms/x11/x11_memo.h"
@@ -335,6 +336,60 @@ TEST_F(X11Backend, AForeignWindowIsMeasuredAndItsDestructionNoticed) {
 
     ForeignWindow never(platform_, 0x1fffff0u);
     EXPECT_FALSE(never.Exists());
+}
+
+// A form as the saver's own is made: borderless and maximised before its window is.
+struct SaverRoleForm : TForm {
+    explicit SaverRoleForm(TApplication& application) : TForm(application) {
+        BorderStyle = TBorderStyle::bsNone;
+        WindowState = TWindowState::wsMaximized;
+    }
+};
+
+// A cover as the covers are made: borderless and kept on top.
+struct CoverRoleForm : TForm {
+    explicit CoverRoleForm(TApplication& application) : TForm(application) {
+        BorderStyle = TBorderStyle::bsNone;
+        FormStyle = TFormStyle::fsStayOnTop;
+    }
+};
+
+TEST_F(X11Backend, OnlyTheSaversWindowDrawsIntoTheWindowNamedForIt) {
+    Display* owner = XOpenDisplay(nullptr);
+    ASSERT_NE(owner, nullptr);
+    const Window target = XCreateSimpleWindow(owner, DefaultRootWindow(owner), 300, 10, 153, 113, 0, 0, 0);
+    XMapWindow(owner, target);
+    XSync(owner, False);
+    const std::int32_t screen_width = platform_.ScreenWidth();
+    const std::int32_t screen_height = platform_.ScreenHeight();
+
+    platform_.DrawSaverInto(target);
+    CoverRoleForm* cover = nullptr;
+    application_->CreateForm(cover);
+    SaverRoleForm* saver = nullptr;
+    application_->CreateForm(saver);
+    TForm* ordinary = nullptr;
+    application_->CreateForm(ordinary);
+    EXPECT_NE(dynamic_cast<X11Window*>(cover->Native()), nullptr);
+    EXPECT_NE(dynamic_cast<X11Window*>(ordinary->Native()), nullptr);
+    ASSERT_NE(dynamic_cast<ForeignFormWindow*>(saver->Native()), nullptr);
+    // It draws into the named window: its size is that window's, and so is the screen's.
+    EXPECT_EQ(saver->ClientWidth(), 153);
+    EXPECT_EQ(saver->ClientHeight(), 113);
+    EXPECT_EQ(platform_.ScreenWidth(), 153);
+
+    // Named no longer, the saver makes a window of its own again.
+    platform_.DrawSaverInto(0);
+    SaverRoleForm* own = nullptr;
+    application_->CreateForm(own);
+    EXPECT_NE(dynamic_cast<X11Window*>(own->Native()), nullptr);
+
+    // The forms go before the window, so that its going ends no loop; the screen is the
+    // server's again for the tests after this one.
+    application_.reset();
+    platform_.SetScreenSize(screen_width, screen_height);
+    XDestroyWindow(owner, target);
+    XCloseDisplay(owner);
 }
 
 TEST(DisplayPowerState, OnlyAnEnabledDpmsAtAnotherLevelThanOnHasTheMonitorsAsleep) {

@@ -250,30 +250,6 @@ std::vector<TRect> FollowedDevice::JoinedBoxes(const std::vector<TRect>& boxes) 
     return joined;
 }
 
-TRect FollowedDevice::TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
-                              const TBrush& brush) {
-    // The box moves with the text's place by whole pixels; measuring it anew for each glyph
-    // of each frame cost as much as drawing it.
-    std::string key = text;
-    key += '\0';
-    key += font.Name;
-    key += '\0';
-    for (const std::int32_t number : {font.Size, font.PixelHeight, static_cast<std::int32_t>(font.Style.Bold),
-                                      static_cast<std::int32_t>(font.Style.Italic),
-                                      static_cast<std::int32_t>(brush.Style == TBrushStyle::bsSolid)}) {
-        key += std::to_string(number);
-        key += ',';
-    }
-    auto known = text_boxes_.find(key);
-    if (known == text_boxes_.end()) {
-        // The saver's glyphs take a few hundred keys; a caller with ever new ones starts afresh.
-        if (text_boxes_.size() >= 4096) text_boxes_.clear();
-        known = text_boxes_.emplace(std::move(key), device_.TextBox(0, 0, text, font, brush)).first;
-    }
-    const TRect& box = known->second;
-    return TRect{box.Left + x, box.Top + y, box.Right + x, box.Bottom + y};
-}
-
 FollowedDevice::Drawn FollowedDevice::TextDrawn(const TRect& box, std::int32_t x, std::int32_t y,
                                                 const std::string& text, const TFont& font, const TBrush& brush) {
     Drawn drawn;
@@ -290,7 +266,7 @@ FollowedDevice::Drawn FollowedDevice::TextDrawn(const TRect& box, std::int32_t x
 void FollowedDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                              const TBrush& brush) {
     if (!copy_) return;
-    const TRect box = CutToImage(TextBox(x, y, text, font, brush));
+    const TRect box = CutToImage(text_boxes_.Of(device_, x, y, text, font, brush));
     Drawn drawn = TextDrawn(box, x, y, text, font, brush);
     drawn.boxes.push_back(box);
     Add(std::move(drawn));
@@ -299,7 +275,7 @@ void FollowedDevice::TextOut(std::int32_t x, std::int32_t y, const std::string& 
 void FollowedDevice::TextRect(const TRect& clip, std::int32_t x, std::int32_t y, const std::string& text,
                               const TFont& font, const TBrush& brush) {
     if (!copy_) return;
-    const TRect box = CutToImage(Intersection(TextBox(x, y, text, font, brush), clip));
+    const TRect box = CutToImage(Intersection(text_boxes_.Of(device_, x, y, text, font, brush), clip));
     Drawn drawn = TextDrawn(box, x, y, text, font, brush);
     drawn.clip = clip;
     drawn.boxes.push_back(box);

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "forms/cairo/cairo_device.h"
+#include "forms/cairo/text_boxes.h"
 #include "forms/canvas.h"
 
 namespace morl {
@@ -104,8 +104,6 @@ private:
     static Drawn TextDrawn(const TRect& box, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                            const TBrush& brush);
     TRect CutToImage(const TRect& box) const;
-    // The device's box of a text at (x, y), measured once for each text and font.
-    TRect TextBox(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font, const TBrush& brush);
     // The bitmap as a tile, converted when its pixels are not the last ones converted, and
     // given to the copy then.
     std::shared_ptr<const Tile> TileOf(const TBitmap& bitmap);
@@ -149,7 +147,7 @@ private:
     // every box, so that the copy can keep taking it as it is.
     std::vector<std::uint32_t> box_words_;
     std::int32_t box_rows_ = 0;
-    std::unordered_map<std::string, TRect> text_boxes_;  // at (0, 0), by text and font
+    TextBoxes text_boxes_;
 };
 
 }  // namespace morl

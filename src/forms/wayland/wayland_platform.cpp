@@ -459,7 +459,7 @@ TPoint WaylandPlatform::LayoutPoint(const WaylandWindow& window, double x, doubl
 
 WaylandWindow* WaylandPlatform::SaverWindow() const {
     for (const auto& [surface, window] : surfaces_) {
-        if (window->Form().WindowState == TWindowState::wsMaximized) return window;
+        if (WindowRole(window->Form()) == TWindowRole::Saver) return window;
     }
     return nullptr;
 }

@@ -1,6 +1,5 @@
 #include "forms/wayland/wayland_window.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -35,11 +34,12 @@ void WaylandWindow::Show(TWindowState) {
     if (surface_) return;
     surface_ = wl_compositor_create_surface(platform_.Compositor());
     platform_.RegisterSurface(surface_, *this);
-    if (Form().BorderStyle == TBorderStyle::bsNone || Form().WindowState == TWindowState::wsMaximized) {
+    const TWindowRole role = WindowRole(Form());
+    if (role != TWindowRole::Ordinary) {
         // The saver window on its output, a cover on the output at its corner: on the overlay
         // layer, or where the compositor has no layers, a toplevel made fullscreen there.
-        const WaylandOutput* output = Form().WindowState == TWindowState::wsMaximized ? platform_.SaverOutput()
-                                                                                      : platform_.OutputAt(origin_);
+        const WaylandOutput* output =
+            role == TWindowRole::Saver ? platform_.SaverOutput() : platform_.OutputAt(origin_);
         if (platform_.LayerShell()) MakeLayerSurface(output);
         else MakeFullscreenToplevel(output);
     } else {
@@ -308,21 +308,17 @@ void WaylandWindow::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) 
     if (BeginDrawing(TRect{x, y, x + bitmap.Width(), y + bitmap.Height()})) device_.Draw(x, y, bitmap);
 }
 
+// The damage of a ring or a text is the very box the device says it may change (the page's copy
+// is sent the same boxes), so that a frame of rings damages no more than their pixels.
 void WaylandWindow::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
-    const std::int32_t reach = std::max(pen.Width, 1);
-    if (BeginDrawing(TRect{rect.Left - reach, rect.Top - reach, rect.Right + reach, rect.Bottom + reach})) {
-        device_.Ellipse(rect, pen, brush);
-    }
+    TRect changed{};
+    for (const TRect& box : device_.EllipseBoxes(rect, pen, brush)) changed = Union(changed, box);
+    if (BeginDrawing(changed)) device_.Ellipse(rect, pen, brush);
 }
 
 void WaylandWindow::TextOut(std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                             const TBrush& brush) {
-    const TPoint extent = device_.TextExtent(text, font);
-    // Glyphs may reach a little beyond their advance: a margin of a quarter of their height.
-    const std::int32_t margin = extent.y / 4 + 1;
-    if (BeginDrawing(TRect{x - margin, y - margin, x + extent.x + margin, y + extent.y + margin})) {
-        device_.TextOut(x, y, text, font, brush);
-    }
+    if (BeginDrawing(text_boxes_.Of(device_, x, y, text, font, brush))) device_.TextOut(x, y, text, font, brush);
 }
 
 void WaylandWindow::FillRect(const TRect& rect, TColor color) {

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "forms/cairo/cairo_device.h"
+#include "forms/cairo/text_boxes.h"
 #include "forms/desktop/queued_window.h"
 #include "forms/wayland/shm_buffers.h"
+// Which surface a form gets, and the saver window among them, follow its role.
+#include "forms/window_role.h"
 
 struct zwlr_layer_surface_v1;
 struct wp_fractional_scale_v1;
@@ -87,6 +90,7 @@ private:
 
     WaylandPlatform& platform_;
     CairoDevice device_;
+    TextBoxes text_boxes_;  // the damage of each text, measured once
     ShmBuffers buffers_;
     ShmBuffers::Buffer* drawing_ = nullptr;  // the buffer this frame is drawn into
     ShmBuffers::Buffer* shown_ = nullptr;    // the buffer the compositor shows

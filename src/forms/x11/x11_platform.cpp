@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "forms/form.h"
+#include "forms/window_role.h"
 #include "forms/cairo/font_aliases.h"
 #include "forms/x11/foreign_window.h"
 #include "forms/desktop/key_symbols.h"
@@ -170,10 +171,8 @@ int X11Platform::SystemEvent(void* event, void* data) {
 }
 
 std::unique_ptr<NativeWindow> X11Platform::CreateNativeWindow(TForm& form) {
-    if (attach_next_to_ != 0) {
-        const Window target = attach_next_to_;
-        attach_next_to_ = 0;
-        return std::make_unique<ForeignFormWindow>(*this, form, target);
+    if (saver_target_ != 0 && WindowRole(form) == TWindowRole::Saver) {
+        return std::make_unique<ForeignFormWindow>(*this, form, saver_target_);
     }
     return std::make_unique<X11Window>(*this, form);
 }

@@ -31,9 +31,10 @@ public:
 
     Display* XDisplay() const { return display_; }
 
-    // The next form window created draws into this existing window instead of making one of
-    // its own (the daemon's window, or the root window).
-    void AttachNextFormTo(Window window) { attach_next_to_ = window; }
+    // The saver's window (made for the form whose role is the saver's) draws into this existing
+    // window instead of being one of its own: the daemon's window, or the root window. Every
+    // other form, and the saver after DrawSaverInto(0), gets a window of its own.
+    void DrawSaverInto(Window window) { saver_target_ = window; }
     // Called (inside the message loop) when an attached foreign window changed its size.
     std::function<void()> on_target_resized;
     // Makes everything drawn so far reach the server.
@@ -81,7 +82,7 @@ private:
     std::optional<DisplayPower> display_power_;
     bool waiting_ = false;
     std::map<Window, ForeignWindow*> foreign_;
-    Window attach_next_to_ = 0;
+    Window saver_target_ = 0;  // 0: the saver makes a window of its own
     TPoint last_pointer_{-1, -1};
     // XWayland knows where the pointer is only once an X window has seen it: until then the
     // position it tells is stale. There, when the pointer's place was asked before any motion,

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "forms/form.h"
+#include "forms/window_role.h"
 #include "forms/desktop/key_symbols.h"
 #include "forms/x11/x11_memo.h"
 #include "forms/x11/x11_platform.h"
@@ -164,11 +165,10 @@ void X11Window::Flush() {
 }
 
 void X11Window::Show(TWindowState state) {
-    const bool borderless = Form().BorderStyle == TBorderStyle::bsNone;
-    const bool covers_screen = state == TWindowState::wsMaximized && borderless;
+    const TWindowRole role = WindowRole(Form());
     // The saver, or a cover over another monitor: above everything, and no window manager
     // may move, decorate or stack it.
-    if (covers_screen || (borderless && Form().FormStyle == TFormStyle::fsStayOnTop)) {
+    if (role != TWindowRole::Ordinary) {
         widget_.border(0);
         widget_.set_override();
     }
@@ -178,10 +178,10 @@ void X11Window::Show(TWindowState state) {
         widget_.resize(origin.x, origin.y, platform_.ScreenWidth(), platform_.ScreenHeight());
     }
     widget_.show();
-    if (covers_screen || (borderless && Form().FormStyle == TFormStyle::fsStayOnTop)) NameOverrideWindow();
+    if (role != TWindowRole::Ordinary) NameOverrideWindow();
     UpdateSurface();
     ApplyCursor(platform_.CursorHidden());
-    if (covers_screen) Grab();
+    if (role == TWindowRole::Saver) Grab();
     // Keys go to FLTK's focus widget: the window itself, unless the form's active control
     // (the dialog's memo) takes the focus as the form activates.
     Fl::focus(&widget_);

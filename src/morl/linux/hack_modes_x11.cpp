@@ -18,7 +18,7 @@ namespace {
 // The saver window of a hack mode covers the window it draws into: the platform reports that
 // window as the screen, so the saver's own steps size everything after it.
 int RunSaverInRootWindow(X11Platform& platform, Window target) {
-    platform.AttachNextFormTo(target);
+    platform.DrawSaverInto(target);
     TApplication application(platform);
     StartDesktopSaver(application);
     // A new size: the saver starts again at it, as a new run would.
