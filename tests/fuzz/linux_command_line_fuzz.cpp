@@ -53,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         case LinuxStart::Refuse:
             // The argument is quoted as given, so a newline in it is one more on the terminal.
-            Check(code == 1 && out.str().empty() && err.str().rfind("morl: " + line.error + "\n", 0) == 0);
-            Check(lines(err.str()) == lines(line.error) + (line.error.rfind("unrecognised option", 0) == 0 ? 2 : 1));
+            Check(code == 1 && out.str().empty() && err.str().rfind("morl: " + line.error.message + "\n", 0) == 0);
+            // An unknown option, and nothing else, is said to be one and gets the hint.
+            Check((line.error.kind == LinuxErrorKind::UnknownOption) ==
+                  (line.error.message.rfind("unrecognised option", 0) == 0));
+            Check(line.error.kind != LinuxErrorKind::None);
+            Check(lines(err.str()) ==
+                  lines(line.error.message) + (line.error.kind == LinuxErrorKind::UnknownOption ? 2 : 1));
             return 0;
         case LinuxStart::Watch:
         case LinuxStart::WatchAtLogin:
