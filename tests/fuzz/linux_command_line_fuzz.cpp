@@ -5,6 +5,7 @@
 //   usage or the version on standard output with exit code 0, one line on standard error
 //   (two, the hint at --help, for an unrecognised option; an argument quoted in it keeps its
 //   own line breaks) with exit code 1, or nothing;
+// - adding Morl to XScreenSaver's list takes a line with nothing else on it;
 // - a run keeps every argument but the options that set the run up (--sound, --no-sound,
 //   --background, --output with its name or as --output=NAME), in order; a --background with
 //   nothing else to run is the saver (/s);
@@ -68,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(line.idle_time >= std::chrono::milliseconds(1200) && line.idle_time <= std::chrono::hours(24));
             return 0;
         case LinuxStart::NoWatchAtLogin: Check(!code && out.str().empty() && err.str().empty()); return 0;
+        case LinuxStart::AddToXScreenSaver:
+            // A command of its own: nothing on the line but the program and the option.
+            Check(!code && out.str().empty() && err.str().empty());
+            Check(std::all_of(arguments.begin() + 1, arguments.end(),
+                              [](const std::string& argument) { return argument == "--add-to-xscreensaver"; }));
+            return 0;
         case LinuxStart::Run: Check(!code && out.str().empty() && err.str().empty()); break;
     }
 
