@@ -145,6 +145,29 @@ TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
     }
 }
 
+TEST(LinuxCommandLine, ARefusalSaysWhatKindOfMistakeItIs) {
+    const struct {
+        std::vector<std::string> arguments;
+        LinuxErrorKind kind;
+    } cases[] = {
+        {{"morl", "--bogus"}, LinuxErrorKind::UnknownOption},
+        {{"morl", "/s", "-x"}, LinuxErrorKind::UnknownOption},
+        {{"morl", "/p", "abc"}, LinuxErrorKind::BadValue},
+        {{"morl", "--window-id"}, LinuxErrorKind::BadValue},
+        {{"morl", "/s", "--output"}, LinuxErrorKind::BadValue},
+        {{"morl", "--watch", "0"}, LinuxErrorKind::BadValue},
+        {{"morl", "--watch", "5", "/s"}, LinuxErrorKind::Conflict},
+        {{"morl", "--watch", "5", "--no-watch-at-login"}, LinuxErrorKind::Conflict},
+        {{"morl", "--add-to-xscreensaver", "/s"}, LinuxErrorKind::Conflict},
+        {{"morl", "/s"}, LinuxErrorKind::None},
+    };
+    for (const auto& c : cases) {
+        const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
+        EXPECT_EQ(line.error.kind, c.kind) << c.arguments.back() << ": " << line.error.message;
+        EXPECT_EQ(line.start == LinuxStart::Refuse, c.kind != LinuxErrorKind::None) << c.arguments.back();
+    }
+}
+
 TEST(LinuxCommandLine, WindowsStyleLettersAndHackOptionsRunAsBefore) {
     const struct {
         std::vector<std::string> arguments;
