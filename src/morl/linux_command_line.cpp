@@ -3,6 +3,7 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include "morl/command_line.h"
 #include "morl/linux_options.h"
@@ -11,8 +12,6 @@
 namespace morl {
 
 namespace {
-
-const char* const UnknownPrefix = "unrecognised option ";
 
 // The dash forms of the Windows-style letters: -s, -c, -p or -a, in either case, alone or
 // followed by a colon and anything (as in -c:1234).
@@ -57,6 +56,132 @@ LinuxStart StartOf(LinuxOptionId id) {
     }
 }
 
+void Refuse(LinuxCommandLine& line, LinuxErrorKind kind, std::string message) {
+    line.start = LinuxStart::Refuse;
+    line.error = {kind, std::move(message)};
+}
+
+// What the options have said so far beside the line they fill in.
+struct OptionsSeen {
+    const LinuxOption* watch = nullptr;  // --watch, --watch-at-login or --no-watch-at-login
+    bool output = false;
+    bool add_to_xscreensaver = false;
+};
+
+// The value of an option that takes one: after '=' in its own argument where the option takes
+// that, else the next argument (k moves on to it); none at the end of the line.
+std::optional<std::string> TakeValue(const LinuxOption& option, const std::vector<std::string>& arguments,
+                                     std::size_t& k) {
+    const std::string& argument = arguments[k];
+    if (option.kind == OptionKind::ValueOrEquals) {
+        if (const std::size_t equals = argument.find('='); equals != std::string::npos) return argument.substr(equals + 1);
+    }
+    if (k + 1 < arguments.size()) return arguments[++k];
+    return std::nullopt;
+}
+
+// Takes an option of the table and its value into the line; false when the reading ends there.
+bool TakeOption(const LinuxOption& option, const std::string& argument, const std::optional<std::string>& value,
+                LinuxCommandLine& line, OptionsSeen& seen) {
+    switch (option.id) {
+        case LinuxOptionId::Help: line.start = LinuxStart::Usage; return false;
+        case LinuxOptionId::Version: line.start = LinuxStart::Version; return false;
+        case LinuxOptionId::Sound: line.sound = true; return true;
+        case LinuxOptionId::NoSound: line.sound = false; return true;
+        case LinuxOptionId::Background: line.background = true; return true;
+        case LinuxOptionId::AddToXScreenSaver: seen.add_to_xscreensaver = true; return true;
+        case LinuxOptionId::Output:
+            // Without a name the output is empty, which the end of the reading refuses.
+            seen.output = true;
+            line.output = value.value_or(std::string());
+            return true;
+        case LinuxOptionId::Watch:
+        case LinuxOptionId::WatchAtLogin:
+        case LinuxOptionId::NoWatchAtLogin:
+            if (seen.watch && seen.watch != &option) {
+                Refuse(line, LinuxErrorKind::Conflict,
+                       NameOf(*seen.watch) + " and " + NameOf(option) + " go on separate command lines");
+                return false;
+            }
+            seen.watch = &option;
+            if (value) line.watch_minutes = *value;
+            return true;
+        case LinuxOptionId::WindowId:
+        case LinuxOptionId::Root:
+        case LinuxOptionId::Window:
+        case LinuxOptionId::IgnoredHackOption:
+        case LinuxOptionId::WindowsMode:
+            // What the hack modes read, with the window id that follows --window-id.
+            line.arguments.push_back(argument);
+            if (value) line.arguments.push_back(*value);
+            return true;
+    }
+    return true;
+}
+
+// Takes an argument the table does not spell into the line for the Windows-style rules; false
+// (and the line refused) when it is an option after all. k moves on past the window of a
+// Windows-style preview, which may be written as any number.
+bool TakeWindowsArgument(const std::vector<std::string>& arguments, std::size_t& k, LinuxCommandLine& line) {
+    const std::string& argument = arguments[k];
+    line.arguments.push_back(argument);
+    if (line.arguments.size() == 2 && ChooseRunMode(ReadCommandLine(line.arguments).Argument1) == rmPreview) {
+        if (k + 1 < arguments.size()) line.arguments.push_back(arguments[++k]);
+    } else if (argument.size() > 1 && argument[0] == '-' && !IsWindowsLetter(argument)) {
+        Refuse(line, LinuxErrorKind::UnknownOption, "unrecognised option " + QuotedArgument(argument));
+        return false;
+    }
+    return true;
+}
+
+// A watch, or turning it on or off for the logins to come: its minutes, and nothing else to run.
+void FinishWatch(const LinuxOption& watch, LinuxCommandLine& line) {
+    line.start = StartOf(watch.id);
+    const std::optional<std::chrono::milliseconds> time = ReadMinutes(line.watch_minutes);
+    if (watch.id != LinuxOptionId::NoWatchAtLogin && !time) {
+        Refuse(line, LinuxErrorKind::BadValue, NameOf(watch) + " needs minutes: a number from 0.02 to 1440");
+    } else if (line.arguments.size() > 1 || line.background) {
+        Refuse(line, LinuxErrorKind::Conflict, NameOf(watch) + " takes no mode: the saver it shows is /s");
+    }
+    if (time) line.idle_time = *time;
+}
+
+// A mode: a hack's or the Windows-style one, and whether it plays the music.
+void FinishRun(LinuxCommandLine& line, const char* xscreensaver_window) {
+    // A background alone on the line is the saver's picture.
+    if (line.background && line.arguments.size() == 1) line.arguments.push_back("/s");
+
+    line.hack = ReadHackCommand(line.arguments, xscreensaver_window);
+    if (!line.hack.error.empty()) {
+        Refuse(line, LinuxErrorKind::BadValue, line.hack.error);
+        return;
+    }
+    if (line.hack.mode != HackMode::Off) {
+        line.plays_music = !line.hack.preview;
+    } else {
+        const CommandLine windows = ReadCommandLine(line.arguments);
+        if (windows.RunMode == rmPreview) {
+            std::int32_t window = 0;
+            // No X window has the id 0 or a negative one.
+            if (!TryStrToInt(windows.Argument2, window) || window <= 0) {
+                // The window as the user wrote it, not upper-cased.
+                Refuse(line, LinuxErrorKind::BadValue,
+                       NotAWindowId(QuotedArgument(line.arguments.size() > 2 ? line.arguments[2] : std::string())));
+                return;
+            }
+        }
+        line.plays_music = windows.RunMode == rmSaver;
+    }
+    const bool preview = line.hack.preview || (line.hack.mode == HackMode::Off &&
+                                               ReadCommandLine(line.arguments).RunMode == rmPreview);
+    if (preview) line.sound = false;
+    // A background is silent unless asked for sound.
+    if (line.background && line.sound != true) {
+        line.sound = false;
+        line.plays_music = false;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> SaverOptions(const LinuxCommandLine& line) {
@@ -69,137 +194,30 @@ std::vector<std::string> SaverOptions(const LinuxCommandLine& line) {
 LinuxCommandLine ReadLinuxCommandLine(const std::vector<std::string>& arguments, const char* xscreensaver_window) {
     LinuxCommandLine line;
     if (!arguments.empty()) line.arguments.push_back(arguments[0]);
-    bool value_next = false;   // the argument after --window-id, or a Windows-style preview's window
-    bool output_next = false;  // the argument after --output
-    bool output_given = false;
-    const LinuxOption* watch = nullptr;  // --watch, --watch-at-login or --no-watch-at-login
-    bool minutes_next = false;           // the argument after --watch or --watch-at-login
-    bool add_to_xscreensaver = false;
+    OptionsSeen seen;
     for (std::size_t k = 1; k < arguments.size(); ++k) {
+        const LinuxOption* option = FindLinuxOption(arguments[k]);
+        if (!option) {
+            if (!TakeWindowsArgument(arguments, k, line)) return line;
+            continue;
+        }
         const std::string& argument = arguments[k];
-        if (output_next) {
-            output_next = false;
-            line.output = argument;
-            continue;
-        }
-        if (minutes_next) {
-            minutes_next = false;
-            line.watch_minutes = argument;
-            continue;
-        }
-        if (value_next) {
-            value_next = false;
-            line.arguments.push_back(argument);
-            continue;
-        }
-        const LinuxOption* option = FindLinuxOption(argument);
-        switch (option ? option->id : LinuxOptionId::WindowsMode) {
-            case LinuxOptionId::Help: line.start = LinuxStart::Usage; return line;
-            case LinuxOptionId::Version: line.start = LinuxStart::Version; return line;
-            case LinuxOptionId::Sound: line.sound = true; continue;
-            case LinuxOptionId::NoSound: line.sound = false; continue;
-            case LinuxOptionId::Background: line.background = true; continue;
-            case LinuxOptionId::AddToXScreenSaver: add_to_xscreensaver = true; continue;
-            case LinuxOptionId::Output:
-                output_given = true;
-                if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-                    line.output = argument.substr(equals + 1);
-                } else {
-                    output_next = true;
-                }
-                continue;
-            case LinuxOptionId::Watch:
-            case LinuxOptionId::WatchAtLogin:
-            case LinuxOptionId::NoWatchAtLogin:
-                if (watch && watch != option) {
-                    line.start = LinuxStart::Refuse;
-                    line.error = NameOf(*watch) + " and " + NameOf(*option) + " go on separate command lines";
-                    return line;
-                }
-                watch = option;
-                if (option->id == LinuxOptionId::NoWatchAtLogin) continue;
-                if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-                    line.watch_minutes = argument.substr(equals + 1);
-                } else {
-                    minutes_next = true;
-                }
-                continue;
-            case LinuxOptionId::WindowId: value_next = true; break;
-            case LinuxOptionId::Root:
-            case LinuxOptionId::Window:
-            case LinuxOptionId::IgnoredHackOption:
-            case LinuxOptionId::WindowsMode: break;
-        }
-        // What the Windows-style rules and the hack modes read.
-        line.arguments.push_back(argument);
-        if (option) continue;
-        if (line.arguments.size() == 2 && ChooseRunMode(ReadCommandLine(line.arguments).Argument1) == rmPreview) {
-            value_next = true;  // /p ID: the window may be written as any number
-        } else if (argument.size() > 1 && argument[0] == '-' && !IsWindowsLetter(argument)) {
-            line.start = LinuxStart::Refuse;
-            line.error = "unrecognised option " + QuotedArgument(argument);
-            return line;
-        }
+        const std::optional<std::string> value =
+            option->kind == OptionKind::Flag ? std::nullopt : TakeValue(*option, arguments, k);
+        if (!TakeOption(*option, argument, value, line, seen)) return line;
     }
 
-    if (output_next || (output_given && line.output.empty())) {
-        line.start = LinuxStart::Refuse;
-        line.error = "--output needs the name of an output";
-        return line;
-    }
-    if (add_to_xscreensaver) {
+    if (seen.output && line.output.empty()) {
+        Refuse(line, LinuxErrorKind::BadValue, "--output needs the name of an output");
+    } else if (seen.add_to_xscreensaver) {
         line.start = LinuxStart::AddToXScreenSaver;
-        if (watch || line.arguments.size() > 1 || line.background || line.sound || output_given) {
-            line.start = LinuxStart::Refuse;
-            line.error = "--add-to-xscreensaver goes on a command line of its own";
+        if (seen.watch || line.arguments.size() > 1 || line.background || line.sound || seen.output) {
+            Refuse(line, LinuxErrorKind::Conflict, "--add-to-xscreensaver goes on a command line of its own");
         }
-        return line;
-    }
-    if (watch) {
-        line.start = StartOf(watch->id);
-        const std::optional<std::chrono::milliseconds> time = ReadMinutes(line.watch_minutes);
-        if (watch->id != LinuxOptionId::NoWatchAtLogin && !time) {
-            line.start = LinuxStart::Refuse;
-            line.error = NameOf(*watch) + " needs minutes: a number from 0.02 to 1440";
-        } else if (line.arguments.size() > 1 || line.background) {
-            line.start = LinuxStart::Refuse;
-            line.error = NameOf(*watch) + " takes no mode: the saver it shows is /s";
-        }
-        if (time) line.idle_time = *time;
-        return line;
-    }
-    // A background alone on the line is the saver's picture.
-    if (line.background && line.arguments.size() == 1) line.arguments.push_back("/s");
-
-    line.hack = ReadHackCommand(line.arguments, xscreensaver_window);
-    if (!line.hack.error.empty()) {
-        line.start = LinuxStart::Refuse;
-        line.error = line.hack.error;
-        return line;
-    }
-    if (line.hack.mode != HackMode::Off) {
-        line.plays_music = !line.hack.preview;
+    } else if (seen.watch) {
+        FinishWatch(*seen.watch, line);
     } else {
-        const CommandLine windows = ReadCommandLine(line.arguments);
-        if (windows.RunMode == rmPreview) {
-            std::int32_t window = 0;
-            // No X window has the id 0 or a negative one.
-            if (!TryStrToInt(windows.Argument2, window) || window <= 0) {
-                // The window as the user wrote it, not upper-cased.
-                line.start = LinuxStart::Refuse;
-                line.error = NotAWindowId(QuotedArgument(line.arguments.size() > 2 ? line.arguments[2] : std::string()));
-                return line;
-            }
-        }
-        line.plays_music = windows.RunMode == rmSaver;
-    }
-    const bool preview = line.hack.preview || (line.hack.mode == HackMode::Off &&
-                                               ReadCommandLine(line.arguments).RunMode == rmPreview);
-    if (preview) line.sound = false;
-    // A background is silent unless asked for sound.
-    if (line.background && line.sound != true) {
-        line.sound = false;
-        line.plays_music = false;
+        FinishRun(line, xscreensaver_window);
     }
     return line;
 }
@@ -213,8 +231,8 @@ std::optional<int> AnswerOnTerminal(const LinuxCommandLine& line, std::ostream& 
         case LinuxStart::Usage: out << LinuxUsage(); return 0;
         case LinuxStart::Version: out << "morl " << MORL_VERSION << "\n"; return 0;
         case LinuxStart::Refuse:
-            err << "morl: " << line.error << "\n";
-            if (line.error.rfind(UnknownPrefix, 0) == 0) err << "Try 'morl --help' for more information.\n";
+            err << "morl: " << line.error.message << "\n";
+            if (line.error.kind == LinuxErrorKind::UnknownOption) err << "Try 'morl --help' for more information.\n";
             return 1;
         case LinuxStart::Run:
         case LinuxStart::AddToXScreenSaver:

@@ -17,10 +17,20 @@ namespace morl {
 // Or add Morl to XScreenSaver's list.
 enum class LinuxStart { Run, Usage, Version, Refuse, Watch, WatchAtLogin, NoWatchAtLogin, AddToXScreenSaver };
 
+// Why a line is refused: an option nobody knows (the answer points at --help), a value that is
+// missing or not one its option takes, or options that do not go together.
+enum class LinuxErrorKind { None, UnknownOption, BadValue, Conflict };
+
+struct LinuxCommandLineError {
+    LinuxErrorKind kind = LinuxErrorKind::None;
+    // As one line without the program's name.
+    std::string message;
+};
+
 struct LinuxCommandLine {
     LinuxStart start = LinuxStart::Run;
-    // Refuse: why, as one line without the program's name.
-    std::string error;
+    // Refuse: why.
+    LinuxCommandLineError error;
     // The program path and the arguments for the Windows-style rules: everything but the
     // sound options, in order.
     std::vector<std::string> arguments;

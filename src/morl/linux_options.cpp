@@ -6,6 +6,7 @@ namespace {
 
 using enum LinuxOptionId;
 using enum UsageSection;
+using enum OptionKind;
 
 // The column the explanations start at, and the indent of their further lines.
 constexpr std::size_t HelpColumn = 18;
@@ -24,37 +25,37 @@ void AddRow(std::string& usage, const LinuxOption& option) {
 
 const std::vector<LinuxOption>& LinuxOptions() {
     static const std::vector<LinuxOption> options = {
-        {WindowsMode, WindowsModes, {}, false, "/s", "the saver over the whole screen; a key, a click or a move\nends it"},
-        {WindowsMode, WindowsModes, {}, false, "/c", "the settings dialog"},
-        {WindowsMode, WindowsModes, {}, false, "/p ID", "a silent preview in the X window ID"},
-        {Root, HackModes, {"-root", "--root"}, false, "-root",
+        {WindowsMode, WindowsModes, {}, Flag, "/s", "the saver over the whole screen; a key, a click or a move\nends it"},
+        {WindowsMode, WindowsModes, {}, Flag, "/c", "the settings dialog"},
+        {WindowsMode, WindowsModes, {}, Flag, "/p ID", "a silent preview in the X window ID"},
+        {Root, HackModes, {"-root", "--root"}, Flag, "-root",
          "the saver in the window named by $XSCREENSAVER_WINDOW, else\nin the root window; SIGTERM ends it"},
-        {Window, HackModes, {"-window", "--window"}, false, "-window",
+        {Window, HackModes, {"-window", "--window"}, Flag, "-window",
          "the saver in an ordinary 1280x720 window; q or Escape ends it"},
-        {WindowId, HackModes, {"-window-id", "--window-id"}, false, "--window-id ID",
+        {WindowId, HackModes, {"-window-id", "--window-id"}, Value, "--window-id ID",
          "a silent preview in the X window ID; with -root, the saver's\npicture there, silent (how the settings "
          "application previews)"},
-        {Watch, IdleWatch, {"--watch"}, true, "--watch MINUTES",
+        {Watch, IdleWatch, {"--watch"}, ValueOrEquals, "--watch MINUTES",
          "stay in the session and show the saver after MINUTES without\ninput, and again after each end; "
          "a fraction is fine (0.05 is\nthree seconds)"},
-        {WatchAtLogin, IdleWatch, {"--watch-at-login"}, true, "--watch-at-login MINUTES",
+        {WatchAtLogin, IdleWatch, {"--watch-at-login"}, ValueOrEquals, "--watch-at-login MINUTES",
          "--watch MINUTES from the next login on (an\nautostart entry)"},
-        {NoWatchAtLogin, IdleWatch, {"--no-watch-at-login"}, false, "--no-watch-at-login",
+        {NoWatchAtLogin, IdleWatch, {"--no-watch-at-login"}, Flag, "--no-watch-at-login",
          "no --watch at login any more"},
-        {AddToXScreenSaver, Options, {"--add-to-xscreensaver"}, false, "--add-to-xscreensaver",
+        {AddToXScreenSaver, Options, {"--add-to-xscreensaver"}, Flag, "--add-to-xscreensaver",
          "add Morl to XScreenSaver's list in ~/.xscreensaver\n(made from the daemon's defaults if there is none) and exit"},
-        {Sound, Options, {"--sound"}, false, "--sound", "music on for this run, whatever the dialog's setting"},
-        {NoSound, Options, {"--no-sound"}, false, "--no-sound", "music off for this run"},
-        {IgnoredHackOption, Options, {"-fps", "--fps", "-no-fps", "--no-fps"}, false, "-fps, -no-fps",
+        {Sound, Options, {"--sound"}, Flag, "--sound", "music on for this run, whatever the dialog's setting"},
+        {NoSound, Options, {"--no-sound"}, Flag, "--no-sound", "music off for this run"},
+        {IgnoredHackOption, Options, {"-fps", "--fps", "-no-fps", "--no-fps"}, Flag, "-fps, -no-fps",
          "accepted, as XScreenSaver may pass them, and ignored"},
-        {Output, Options, {"-output", "--output"}, true, "--output NAME",
+        {Output, Options, {"-output", "--output"}, ValueOrEquals, "--output NAME",
          "on Wayland: the saver on the output NAME, the plasma alone on\nthe others (default: the output the "
          "compositor chooses)"},
-        {Background, Options, {"-background", "--background"}, false, "--background",
+        {Background, Options, {"-background", "--background"}, Flag, "--background",
          "on Wayland: the picture as a moving background under the\nwindows, not ended by input, silent unless "
          "--sound"},
-        {Help, Options, {"-h", "-help", "--help"}, false, "-h, --help", "print this help and exit"},
-        {Version, Options, {"-version", "--version"}, false, "--version", "print the version and exit"},
+        {Help, Options, {"-h", "-help", "--help"}, Flag, "-h, --help", "print this help and exit"},
+        {Version, Options, {"-version", "--version"}, Flag, "--version", "print the version and exit"},
     };
     return options;
 }
@@ -63,7 +64,7 @@ const LinuxOption* FindLinuxOption(std::string_view argument) {
     for (const LinuxOption& option : LinuxOptions()) {
         for (const std::string_view spelling : option.spellings) {
             if (argument == spelling) return &option;
-            if (option.value_after_equals && argument.size() > spelling.size() && argument.starts_with(spelling) &&
+            if (option.kind == ValueOrEquals && argument.size() > spelling.size() && argument.starts_with(spelling) &&
                 argument[spelling.size()] == '=') {
                 return &option;
             }

@@ -27,13 +27,20 @@ enum class LinuxOptionId {
 
 enum class UsageSection { WindowsModes, HackModes, IdleWatch, Options };
 
+// What an option's spelling is followed by.
+enum class OptionKind {
+    Flag,           // nothing: the option alone
+    Value,          // a value: the next argument, whatever it looks like (--window-id ID)
+    ValueOrEquals,  // a value: the next argument, or after '=' in the same one (--output=NAME)
+};
+
 struct LinuxOption {
     LinuxOptionId id;
     UsageSection section;
     // Every spelling the parser takes for the option, exactly; none for a Windows-style mode.
     std::vector<std::string_view> spellings;
-    // The option also takes its value after '=' in one argument (--output=NAME).
-    bool value_after_equals;
+    // Whether a value follows, and how; a Windows-style mode is read by its own rules (Flag).
+    OptionKind kind;
     // How the usage names it, and what it does (a line break goes on below, indented).
     std::string_view usage;
     std::string_view help;

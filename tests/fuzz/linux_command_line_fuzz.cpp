@@ -5,6 +5,7 @@
 //   usage or the version on standard output with exit code 0, one line on standard error
 //   (two, the hint at --help, for an unrecognised option; an argument quoted in it keeps its
 //   own line breaks) with exit code 1, or nothing;
+// - adding Morl to XScreenSaver's list takes a line with nothing else on it;
 // - a run keeps every argument but the options that set the run up (--sound, --no-sound,
 //   --background, --output with its name or as --output=NAME), in order; a --background with
 //   nothing else to run is the saver (/s);
@@ -53,8 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         case LinuxStart::Refuse:
             // The argument is quoted as given, so a newline in it is one more on the terminal.
-            Check(code == 1 && out.str().empty() && err.str().rfind("morl: " + line.error + "\n", 0) == 0);
-            Check(lines(err.str()) == lines(line.error) + (line.error.rfind("unrecognised option", 0) == 0 ? 2 : 1));
+            Check(code == 1 && out.str().empty() && err.str().rfind("morl: " + line.error.message + "\n", 0) == 0);
+            // An unknown option, and nothing else, is said to be one and gets the hint.
+            Check((line.error.kind == LinuxErrorKind::UnknownOption) ==
+                  (line.error.message.rfind("unrecognised option", 0) == 0));
+            Check(line.error.kind != LinuxErrorKind::None);
+            Check(lines(err.str()) ==
+                  lines(line.error.message) + (line.error.kind == LinuxErrorKind::UnknownOption ? 2 : 1));
             return 0;
         case LinuxStart::Watch:
         case LinuxStart::WatchAtLogin:
@@ -62,8 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(!code && out.str().empty() && err.str().empty());
             Check(line.idle_time >= std::chrono::milliseconds(1200) && line.idle_time <= std::chrono::hours(24));
             return 0;
-        case LinuxStart::NoWatchAtLogin:
-        case LinuxStart::AddToXScreenSaver: Check(!code && out.str().empty() && err.str().empty()); return 0;
+        case LinuxStart::NoWatchAtLogin: Check(!code && out.str().empty() && err.str().empty()); return 0;
+        case LinuxStart::AddToXScreenSaver:
+            // A command of its own: nothing on the line but the program and the option.
+            Check(!code && out.str().empty() && err.str().empty());
+            Check(std::all_of(arguments.begin() + 1, arguments.end(),
+                              [](const std::string& argument) { return argument == "--add-to-xscreensaver"; }));
+            return 0;
         case LinuxStart::Run: Check(!code && out.str().empty() && err.str().empty()); break;
     }
 

@@ -60,7 +60,7 @@ TEST(LinuxCommandLine, EverySpellingInTheOptionTableIsTakenAndTheUsageShowsEvery
             if (option.id == LinuxOptionId::Output) arguments.push_back("DP-1");
             if (option.id == LinuxOptionId::Watch || option.id == LinuxOptionId::WatchAtLogin) arguments.push_back("5");
             const LinuxCommandLine line = ReadLinuxCommandLine(arguments, nullptr);
-            EXPECT_NE(line.start, LinuxStart::Refuse) << spelling << ": " << line.error;
+            EXPECT_NE(line.start, LinuxStart::Refuse) << spelling << ": " << line.error.message;
             EXPECT_EQ(FindLinuxOption(spelling), &option) << spelling;
         }
     }
@@ -145,6 +145,29 @@ TEST(LinuxCommandLine, RefusesWhatItCannotRunInOneLineAndExits1) {
     }
 }
 
+TEST(LinuxCommandLine, ARefusalSaysWhatKindOfMistakeItIs) {
+    const struct {
+        std::vector<std::string> arguments;
+        LinuxErrorKind kind;
+    } cases[] = {
+        {{"morl", "--bogus"}, LinuxErrorKind::UnknownOption},
+        {{"morl", "/s", "-x"}, LinuxErrorKind::UnknownOption},
+        {{"morl", "/p", "abc"}, LinuxErrorKind::BadValue},
+        {{"morl", "--window-id"}, LinuxErrorKind::BadValue},
+        {{"morl", "/s", "--output"}, LinuxErrorKind::BadValue},
+        {{"morl", "--watch", "0"}, LinuxErrorKind::BadValue},
+        {{"morl", "--watch", "5", "/s"}, LinuxErrorKind::Conflict},
+        {{"morl", "--watch", "5", "--no-watch-at-login"}, LinuxErrorKind::Conflict},
+        {{"morl", "--add-to-xscreensaver", "/s"}, LinuxErrorKind::Conflict},
+        {{"morl", "/s"}, LinuxErrorKind::None},
+    };
+    for (const auto& c : cases) {
+        const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
+        EXPECT_EQ(line.error.kind, c.kind) << c.arguments.back() << ": " << line.error.message;
+        EXPECT_EQ(line.start == LinuxStart::Refuse, c.kind != LinuxErrorKind::None) << c.arguments.back();
+    }
+}
+
 TEST(LinuxCommandLine, WindowsStyleLettersAndHackOptionsRunAsBefore) {
     const struct {
         std::vector<std::string> arguments;
@@ -173,10 +196,10 @@ TEST(LinuxCommandLine, WindowsStyleLettersAndHackOptionsRunAsBefore) {
         const std::string label = c.arguments.size() > 1 ? c.arguments[1] : "(none)";
         if (c.hack == HackMode::WindowId) {
             // "-0" is taken as the window, and refused as one: never as an option.
-            EXPECT_EQ(line.error + "\n", "'-0' is not a window id" + WantedId);
+            EXPECT_EQ(line.error.message + "\n", "'-0' is not a window id" + WantedId);
             continue;
         }
-        EXPECT_EQ(line.start, LinuxStart::Run) << label << ": " << line.error;
+        EXPECT_EQ(line.start, LinuxStart::Run) << label << ": " << line.error.message;
         EXPECT_EQ(line.arguments, c.windows_arguments) << label;
         EXPECT_EQ(line.hack.mode, c.hack) << label;
     }
@@ -231,7 +254,7 @@ TEST(LinuxCommandLine, OutputAndBackgroundAreTakenOutOfTheLine) {
     };
     for (const auto& c : cases) {
         const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
-        EXPECT_EQ(line.start, LinuxStart::Run) << line.error;
+        EXPECT_EQ(line.start, LinuxStart::Run) << line.error.message;
         EXPECT_EQ(line.output, c.output);
         EXPECT_EQ(line.background, c.background);
         EXPECT_EQ(line.arguments, c.windows_arguments);
@@ -276,7 +299,7 @@ TEST(LinuxCommandLine, CommandsBesideTheModesTakeTheirMinutesAndPassTheSaversOpt
     for (const auto& c : cases) {
         const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
         const std::string label = c.arguments[1];
-        EXPECT_EQ(line.start, c.start) << label << ": " << line.error;
+        EXPECT_EQ(line.start, c.start) << label << ": " << line.error.message;
         EXPECT_EQ(line.watch_minutes, c.minutes) << label;
         EXPECT_EQ(line.idle_time, c.idle_time) << label;
         EXPECT_EQ(SaverOptions(line), c.saver_options) << label;

@@ -44,7 +44,7 @@ TEST(LinuxRun, EachCommandLineAndEnvironmentDecidesNeedBackendInstanceAndMusic) 
         for (const std::string& argument : c.arguments) label += argument + " ";
         label += c.morl_backend ? std::string("MORL_BACKEND=") + c.morl_backend : "";
         const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, "0x600005");
-        ASSERT_EQ(line.start, LinuxStart::Run) << label << line.error;
+        ASSERT_EQ(line.start, LinuxStart::Run) << label << line.error.message;
         const LinuxRun run = PlanLinuxRun(line, c.morl_backend);
         EXPECT_EQ(run.need, c.need) << label;
         EXPECT_EQ(run.forced_backend, c.forced_backend) << label;
@@ -65,7 +65,7 @@ TEST(LinuxRun, OnlyTheFullScreenSaverEndsWhenTheDesktopLocks) {
     };
     for (const auto& c : cases) {
         const LinuxCommandLine line = ReadLinuxCommandLine(c.arguments, nullptr);
-        ASSERT_EQ(line.start, LinuxStart::Run) << c.arguments.back() << line.error;
+        ASSERT_EQ(line.start, LinuxStart::Run) << c.arguments.back() << line.error.message;
         EXPECT_EQ(PlanLinuxRun(line, nullptr).ends_at_the_lock, c.ends_at_the_lock) << c.arguments.back();
     }
 }

@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
         std::string command;
         words >> command;
         if (command == "resize") {
-            unsigned width = 0, height = 0;
-            words >> width >> height;
-            XResizeWindow(display, window, width, height);
+            unsigned new_width = 0, new_height = 0;
+            words >> new_width >> new_height;
+            XResizeWindow(display, window, new_width, new_height);
             XSync(display, False);
             std::printf("resized\n");
         } else if (command == "destroy") {

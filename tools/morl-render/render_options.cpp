@@ -94,7 +94,7 @@ std::string CheckMonitors(const RenderOptions& options) {
 
 std::string CheckSize(const RenderOptions& options) {
     const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
-    if (options.mode == RenderOptions::Mode::Screen) {
+    if (options.mode == RenderOptions::Mode::WholeScreen) {
         if (options.width < 4 || options.height < 4) return "screen " + size + " is smaller than 4x4";
         if (options.width > MaxScreenSide || options.height / 4 > MaxBitmapHeight ||
             options.width / 4 > MaxBitmapWidth) {
@@ -128,7 +128,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
         if (arg == "--screen" || arg == "--preview") {
             if (have_mode) return fail("give one of --screen, --preview or --dialog, once");
             have_mode = true;
-            options.mode = arg == "--screen" ? RenderOptions::Mode::Screen : RenderOptions::Mode::Preview;
+            options.mode = arg == "--screen" ? RenderOptions::Mode::WholeScreen : RenderOptions::Mode::Preview;
             if (!ParseSize(args[++i], options.width, options.height)) {
                 return fail(arg + " wants a size such as 1024x768, not '" + args[i] + "'");
             }

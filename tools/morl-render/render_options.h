@@ -10,8 +10,8 @@ namespace morl {
 
 // What morl-render was asked to do.
 struct RenderOptions {
-    enum class Mode { Screen, Preview, Dialog };
-    Mode mode = Mode::Screen;
+    enum class Mode { WholeScreen, Preview, Dialog };
+    Mode mode = Mode::WholeScreen;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t ticks = 1;

@@ -163,7 +163,7 @@ int RunMorlRender(const std::vector<std::string>& args, std::ostream& out, std::
     }
     const RenderOptions& options = *parsed.options;
     switch (options.mode) {
-        case RenderOptions::Mode::Screen: return RenderScreen(options, out, err);
+        case RenderOptions::Mode::WholeScreen: return RenderScreen(options, out, err);
         case RenderOptions::Mode::Preview: return RenderPreview(options, out, err);
         case RenderOptions::Mode::Dialog: return RenderDialog(options, out, err);
     }

@@ -4,6 +4,7 @@
 #include "forms/cairo/checked_surface.h"
 #include "forms/cairo/font_face.h"
 #include "forms/cairo/image_rows.h"
+#include "forms/cairo/outline_cache.h"
 #include "forms/platform.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@ CairoDevice::~CairoDevice() {
     // The target may be gone by now: what is held back is dropped, not sent.
     if (held_.source) cairo_surface_destroy(held_.source);
     DropBitmapCopies();
-    DropOutlineMasks();
 }
 
 namespace {
@@ -40,7 +40,7 @@ void CairoDevice::SetTarget(cairo_surface_t* target) {
     if (target != target_) SendHeldTiles();
     if (target != target_ && !(InMemory(target_) && InMemory(target))) {
         DropBitmapCopies();
-        DropOutlineMasks();
+        outline_masks_.Clear();
     }
     target_ = target;
 }
@@ -208,14 +208,8 @@ void CairoDevice::SendHeldTiles() {
 void CairoDevice::Flush() { SendHeldTiles(); }
 
 void CairoDevice::StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const {
-    const double radius_x = (rect.Right - rect.Left) / 2.0 - 0.5;
-    const double radius_y = (rect.Bottom - rect.Top) / 2.0 - 0.5;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_save(cr);
-    cairo_translate(cr, (rect.Left + rect.Right) / 2.0, (rect.Top + rect.Bottom) / 2.0);
-    cairo_scale(cr, radius_x, radius_y);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    TraceEllipse(cr, rect);
     if (brush.Style == TBrushStyle::bsSolid) {
         SetSourceColor(cr, brush.Color);
         cairo_fill_preserve(cr);
@@ -225,136 +219,9 @@ void CairoDevice::StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen,
     cairo_stroke(cr);
 }
 
-void CairoDevice::DropOutlineMasks() {
-    for (const OutlineMaskEntry& entry : outline_masks_) cairo_surface_destroy(entry.mask);
-    outline_masks_.clear();
-}
-
-namespace {
-
-// Boxes, in strips of rows, that hold every pixel of a circle's outline drawn with the given
-// pen, with a margin of two pixels for the rounding of the rasterised stroke: painting the
-// mask only there leaves the server the band of the ring instead of its whole square.
-std::vector<TRect> CircleBands(const TRect& rect, std::int32_t pen_width, std::int32_t left, std::int32_t top,
-                              std::int32_t right, std::int32_t bottom) {
-    constexpr std::int32_t strip = 32;
-    const double cx = (rect.Left + rect.Right) / 2.0;
-    const double cy = (rect.Top + rect.Bottom) / 2.0;
-    const double radius = (rect.Right - rect.Left) / 2.0 - 0.5;
-    const double outer = radius + pen_width / 2.0 + 2;
-    const double inner = radius - pen_width / 2.0 - 2;
-    std::vector<TRect> bands;
-    for (std::int32_t y0 = top; y0 < bottom; y0 += strip) {
-        const std::int32_t y1 = std::min(y0 + strip, bottom);
-        const double near = (y0 <= cy && cy <= y1) ? 0.0 : std::min(std::abs(y0 - cy), std::abs(y1 - cy));
-        const double far = std::max(std::abs(y0 - cy), std::abs(y1 - cy));
-        if (near >= outer) continue;
-        const double outer_half = std::sqrt(outer * outer - near * near);
-        const auto left_edge = std::max(left, static_cast<std::int32_t>(std::floor(cx - outer_half)));
-        const auto right_edge = std::min(right, static_cast<std::int32_t>(std::ceil(cx + outer_half)));
-        if (left_edge >= right_edge) continue;
-        if (inner <= 0 || far >= inner) {
-            bands.push_back(TRect{left_edge, y0, right_edge, y1});
-            continue;
-        }
-        const double inner_half = std::sqrt(inner * inner - far * far);
-        const auto hole_left = std::max(left_edge, static_cast<std::int32_t>(std::ceil(cx - inner_half)));
-        const auto hole_right = std::min(right_edge, static_cast<std::int32_t>(std::floor(cx + inner_half)));
-        if (hole_left >= hole_right) {
-            bands.push_back(TRect{left_edge, y0, right_edge, y1});
-        } else {
-            if (hole_left > left_edge) bands.push_back(TRect{left_edge, y0, hole_left, y1});
-            if (right_edge > hole_right) bands.push_back(TRect{hole_right, y0, right_edge, y1});
-        }
-    }
-    return bands;
-}
-
-}  // namespace
-
-TRect CairoDevice::OutlineBox(const TRect& rect, std::int32_t pen_width) {
-    // The box starts at the target's edge at the latest, so that moving the outline into it
-    // subtracts a whole number no larger than any of its coordinates: exact in floating point
-    // and in cairo's fixed point, so the outline is cut into the same pixels as on the target.
-    return TRect{std::max(0, rect.Left - pen_width), std::max(0, rect.Top - pen_width), rect.Right + pen_width,
-                 rect.Bottom + pen_width};
-}
-
-void CairoDevice::StrokeOutlineOnto(cairo_surface_t* surface, const TRect& rect, std::int32_t pen_width,
-                                    std::int32_t left, std::int32_t top) const {
-    cairo_surface_set_device_offset(surface, -left, -top);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    StrokeEllipse(cr, rect, TPen{.Color = clWhite, .Width = pen_width}, TBrush{.Style = TBrushStyle::bsClear});
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_set_device_offset(surface, 0, 0);
-}
-
-const CairoDevice::OutlineMaskEntry* CairoDevice::OutlineMask(const TRect& rect, std::int32_t pen_width) {
-    for (const OutlineMaskEntry& entry : outline_masks_) {
-        if (entry.rect == rect && entry.pen_width == pen_width) return &entry;
-    }
-    const TRect box = OutlineBox(rect, pen_width);
-    const std::int32_t left = box.Left;
-    const std::int32_t top = box.Top;
-    const std::int32_t width = box.Right - left;
-    const std::int32_t height = box.Bottom - top;
-    if (width <= 0 || height <= 0) return nullptr;
-    cairo_surface_t* mask = make_mask_ ? make_mask_(width, height) : nullptr;
-    if (!mask) mask = cairo_surface_create_similar(target_, CAIRO_CONTENT_ALPHA, width, height);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
-        return nullptr;
-    }
-    StrokeOutlineOnto(mask, rect, pen_width, left, top);
-    // Every ring the saver draws fits many times over; a caller with ever new ellipses
-    // starts the cache afresh now and then.
-    if (outline_masks_.size() >= 64) DropOutlineMasks();
-    const bool circle = rect.Right - rect.Left == rect.Bottom - rect.Top;
-    outline_masks_.push_back(OutlineMaskEntry{rect, pen_width, left, top, mask,
-                                              circle ? CircleBands(rect, pen_width, left, top, left + width, top + height)
-                                                     : std::vector<TRect>{}});
-    return &outline_masks_.back();
-}
-
 const std::vector<PixelRun>* CairoDevice::OutlinePixels(const TRect& rect, std::int32_t pen_width,
                                                         std::int32_t image_width, std::int32_t image_height) {
-    const OutlineRunsEntry* entry = OutlineRuns(rect, pen_width, image_width, image_height);
-    return entry ? &entry->runs : nullptr;
-}
-
-const CairoDevice::OutlineRunsEntry* CairoDevice::OutlineRuns(const TRect& rect, std::int32_t pen_width,
-                                                              std::int32_t target_width, std::int32_t target_height) {
-    for (const OutlineRunsEntry& entry : outline_runs_) {
-        if (entry.rect == rect && entry.pen_width == pen_width && entry.target_width == target_width &&
-            entry.target_height == target_height) {
-            return &entry;
-        }
-    }
-    // Stroked once into a one-bit image of the outline's box, cut to the target.
-    const TRect box = OutlineBox(rect, pen_width);
-    const std::int32_t left = box.Left;
-    const std::int32_t top = box.Top;
-    const std::int32_t width = std::min(box.Right, target_width) - left;
-    const std::int32_t height = std::min(box.Bottom, target_height) - top;
-    std::vector<PixelRun> runs;
-    if (width > 0 && height > 0) {
-        cairo_surface_t* stroke = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
-        if (cairo_surface_status(stroke) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(stroke);
-            return nullptr;
-        }
-        StrokeOutlineOnto(stroke, rect, pen_width, left, top);
-        runs = RunsOfMask(stroke, left, top);
-        cairo_surface_destroy(stroke);
-    }
-    // Every ring the saver draws fits (at most 64 sizes, fewer where the two rings share one).
-    if (outline_runs_.size() >= 64) outline_runs_.clear();
-    outline_runs_.push_back(OutlineRunsEntry{rect, pen_width, target_width, target_height, std::move(runs)});
-    return &outline_runs_.back();
+    return outline_runs_.Find(rect, pen_width, image_width, image_height);
 }
 
 std::uint32_t CairoDevice::PenPixel(TColor color) {
@@ -386,15 +253,17 @@ void CairoDevice::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brus
     SendHeldTiles();
     const bool outline_only = brush.Style != TBrushStyle::bsSolid;
     if (outline_only && IsPlainRgbImage(target_)) {
-        if (const OutlineRunsEntry* runs = OutlineRuns(rect, std::max(pen.Width, 1), cairo_image_surface_get_width(target_),
-                                                       cairo_image_surface_get_height(target_))) {
-            FillRuns(target_, runs->runs, PenPixel(pen.Color));
+        if (const std::vector<PixelRun>* runs = OutlinePixels(rect, std::max(pen.Width, 1),
+                                                              cairo_image_surface_get_width(target_),
+                                                              cairo_image_surface_get_height(target_))) {
+            FillRuns(target_, *runs, PenPixel(pen.Color));
             return;
         }
     }
     cairo_t* cr = cairo_create(target_);
-    const OutlineMaskEntry* outline =
-        outline_only && !InMemory(target_) ? OutlineMask(rect, std::max(pen.Width, 1)) : nullptr;
+    const OutlineMasks::Mask* outline =
+        outline_only && !InMemory(target_) ? outline_masks_.Find(rect, std::max(pen.Width, 1), target_, make_mask_)
+                                           : nullptr;
     if (outline) {
         for (const TRect& band : outline->bands) {
             cairo_rectangle(cr, band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/cairo/image_rows.h"
+#include "forms/cairo/outline_cache.h"
 #include "forms/canvas.h"
 
 namespace morl {
@@ -23,7 +24,7 @@ public:
     using ColorResolver = std::function<TColor(TColor)>;
     // Makes a one-bit mask of the given size on the target's side (a bitmap on an X server),
     // or returns nullptr for the device's own choice.
-    using MaskFactory = std::function<cairo_surface_t*(std::int32_t width, std::int32_t height)>;
+    using MaskFactory = OutlineMasks::MaskFactory;
 
     CairoDevice(ColorResolver resolve_color, std::int32_t pixels_per_inch)
         : resolve_color_(std::move(resolve_color)), pixels_per_inch_(pixels_per_inch) {}
@@ -65,19 +66,6 @@ public:
     std::uint32_t PenPixel(TColor color);
 
 private:
-    struct OutlineMaskEntry {
-        TRect rect;
-        std::int32_t pen_width;
-        std::int32_t left, top;  // where the mask's corner lies on the target
-        cairo_surface_t* mask;
-        std::vector<TRect> bands;  // boxes that hold all its pixels; none: the whole mask
-    };
-    struct OutlineRunsEntry {
-        TRect rect;
-        std::int32_t pen_width;
-        std::int32_t target_width, target_height;  // the image the runs were cut to
-        std::vector<PixelRun> runs;
-    };
     // The bitmap as a surface to paint from: its pixels in cairo's 32-bit layout and, when
     // the target lives on a server, a copy there, so every tile of a frame is a server-side
     // copy. Both are refreshed only when the bitmap's content has changed.
@@ -92,29 +80,12 @@ private:
     // separate copies cost the server one blit each. Any other drawing sends them first.
     void HoldTile(std::int32_t x, std::int32_t y, const TBitmap& bitmap, cairo_surface_t* source);
     void SendHeldTiles();
-    // An outline-only ellipse on a server, drawn once into a one-bit mask that covers it at
-    // the very place it is drawn, and then painted through that mask: the saver draws the same
-    // few rings every frame, and sending a large circle's stroke anew is most of the cost of a
-    // frame there.
-    const OutlineMaskEntry* OutlineMask(const TRect& rect, std::int32_t pen_width);
-    // Where a mask or a one-bit image of an outline lies on the target, and the outline's
-    // pixels drawn into such a surface (cleared first) whose corner lies at (left, top).
-    static TRect OutlineBox(const TRect& rect, std::int32_t pen_width);
-    void StrokeOutlineOnto(cairo_surface_t* surface, const TRect& rect, std::int32_t pen_width, std::int32_t left,
-                           std::int32_t top) const;
-    // The same outline on an RGB24 image in memory, stroked once and kept as the runs of pixels
-    // it sets in each row, which later frames fill with the pen's colour: a stroke of a large
-    // circle takes about 0.17 ms, filling its runs a few microseconds, and the runs of all the
-    // saver's rings take far less memory than their masks would.
-    const OutlineRunsEntry* OutlineRuns(const TRect& rect, std::int32_t pen_width, std::int32_t target_width,
-                                        std::int32_t target_height);
     // The font's extents and the text's, as the font is drawn on this device.
     struct TextMeasures {
         cairo_font_extents_t font;
         cairo_text_extents_t text;
     };
     TextMeasures Measure(const std::string& text, const TFont& font);
-    void DropOutlineMasks();
     void StrokeEllipse(cairo_t* cr, const TRect& rect, const TPen& pen, const TBrush& brush) const;
     void DrawText(cairo_t* cr, std::int32_t x, std::int32_t y, const std::string& text, const TFont& font,
                   const TBrush& brush);
@@ -138,8 +109,9 @@ private:
     HeldTiles held_;
 
     MaskFactory make_mask_;
-    std::vector<OutlineMaskEntry> outline_masks_;
-    std::vector<OutlineRunsEntry> outline_runs_;
+    // The rings: drawn through masks on a server, filled as runs of pixels in memory.
+    OutlineMasks outline_masks_;
+    OutlineRuns outline_runs_;
     std::vector<std::pair<TColor, std::uint32_t>> pen_pixels_;
 };
 

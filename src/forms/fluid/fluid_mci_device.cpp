@@ -171,10 +171,7 @@ std::uint32_t FluidMciDevice::Open(const std::string& element) {
     const auto timing = ReadMidiTiming(bytes);
     if (!timing) return ErrorInvalidFile;
     timing_ = *timing;
-    open_ = true;
-    at_end_ = false;
-    rewinding_ = false;
-    playing_ = false;
+    state_ = PieceState::Stopped;
 
     if (silent_) return 0;
     engine_ = StartEngine();
@@ -225,7 +222,7 @@ FluidMciDevice::OutputState FluidMciDevice::Output() {
 }
 
 std::uint32_t FluidMciDevice::Close() {
-    if (!open_) return 0;
+    if (state_ == PieceState::Closed) return 0;
     CheckOutput();
     if (engine_) {
         if (engine_->player) fluid_player_stop(engine_->player);
@@ -237,8 +234,7 @@ std::uint32_t FluidMciDevice::Close() {
     engine_.reset();
     if (notify_pending_) Send(mci::NotifyAborted);
     notify_pending_ = false;
-    playing_ = false;
-    open_ = false;
+    state_ = PieceState::Closed;
     return 0;
 }
 
@@ -248,18 +244,16 @@ std::uint32_t FluidMciDevice::Tick() const {
 
 void FluidMciDevice::Poll() {
     CheckOutput();
-    if (!playing_ || !engine_) return;
+    if (!IsPlaying() || !engine_) return;
     const std::uint32_t tick = Tick();
-    if (rewinding_) {
-        // Until the player has made the seek, its tick still says where the last round ended.
+    if (state_ == PieceState::PlayingRewound) {
         if (tick >= timing_.length_ticks) return;
-        rewinding_ = false;
+        state_ = PieceState::Playing;
     }
     if (tick < timing_.length_ticks) return;
     // The piece's last tick: the sequencer's play ends here, while the last notes may still
     // ring in the synthesizer.
-    playing_ = false;
-    at_end_ = true;
+    state_ = PieceState::AtEnd;
     if (notify_pending_) {
         notify_pending_ = false;
         Send(mci::NotifySuccessful);
@@ -268,13 +262,16 @@ void FluidMciDevice::Poll() {
 
 std::uint32_t FluidMciDevice::StatusMode(std::uint32_t& mode) {
     Poll();
-    mode = playing_ ? mci::ModePlay : mci::ModeStop;
+    mode = IsPlaying() ? mci::ModePlay : mci::ModeStop;
     return 0;
 }
 
 std::uint32_t FluidMciDevice::StatusPosition(std::uint32_t& position) {
     Poll();
-    const std::uint32_t tick = at_end_ ? timing_.length_ticks : rewinding_ ? 0 : std::min(Tick(), timing_.length_ticks);
+    const bool rewound = state_ == PieceState::Rewound || state_ == PieceState::PlayingRewound;
+    const std::uint32_t tick = state_ == PieceState::AtEnd ? timing_.length_ticks
+                               : rewound                   ? 0
+                                                           : std::min(Tick(), timing_.length_ticks);
     position = static_cast<std::uint32_t>(std::lround(timing_.Milliseconds(tick)));
     return 0;
 }
@@ -288,14 +285,18 @@ std::uint32_t FluidMciDevice::Play(bool notify) {
     Poll();
     if (notify_pending_) Send(mci::NotifySuperseded);
     notify_pending_ = notify;
-    if (at_end_) {
+    if (state_ == PieceState::AtEnd) {
         // Nothing left to play from the end: the play is over as soon as it starts.
         notify_pending_ = false;
         if (notify) Send(mci::NotifySuccessful);
         return 0;
     }
-    if (!playing_ && engine_) fluid_player_play(engine_->player);
-    playing_ = true;
+    if (!IsPlaying() && engine_) fluid_player_play(engine_->player);
+    if (state_ == PieceState::Rewound) {
+        state_ = PieceState::PlayingRewound;
+    } else if (state_ != PieceState::PlayingRewound) {
+        state_ = PieceState::Playing;
+    }
     if (output_) output_->SetPlaying(true);
     return 0;
 }
@@ -305,25 +306,25 @@ std::uint32_t FluidMciDevice::SeekToStart() {
     if (engine_) {
         fluid_player_stop(engine_->player);
         fluid_player_seek(engine_->player, 0);
-        rewinding_ = true;
     }
     if (notify_pending_) Send(mci::NotifyAborted);
     notify_pending_ = false;
-    playing_ = false;
-    at_end_ = false;
+    if (state_ != PieceState::Closed) state_ = engine_ ? PieceState::Rewound : PieceState::Stopped;
     return 0;
 }
 
 std::uint32_t FluidMciDevice::Stop(bool notify) {
     Poll();
-    if (engine_ && playing_) {
+    if (engine_ && IsPlaying()) {
         fluid_player_stop(engine_->player);
         fluid_synth_all_sounds_off(engine_->synth, -1);
     }
     if (output_) output_->SetPlaying(false);
     if (notify_pending_) Send(mci::NotifyAborted);
     notify_pending_ = false;
-    playing_ = false;
+    // A stop keeps the place: at the end, at the start after a seek, or where the player is.
+    if (state_ == PieceState::Playing) state_ = PieceState::Stopped;
+    if (state_ == PieceState::PlayingRewound) state_ = PieceState::Rewound;
     if (notify) Send(mci::NotifySuccessful);
     return 0;
 }

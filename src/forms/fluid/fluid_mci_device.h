@@ -41,7 +41,10 @@ struct FluidOptions {
 // one line on standard error says why, once. Without an audio output, or when it goes away
 // (the sound server ended), the output is tried again and again with a growing pause, and the
 // music is heard as soon as one opens; one line says that it could not open or was lost, once.
-class FluidMciDevice : public MciDevice {
+//
+// Final: the destructor closes the piece through Close, which a derived class could not take
+// part in.
+class FluidMciDevice final : public MciDevice {
 public:
     // post_notify(code) must deliver the notification through the message loop to
     // TMediaPlayer::HandleNotify.
@@ -105,11 +108,20 @@ private:
     bool said_no_output_ = false;
     bool said_lost_ = false;
 
+    // Where the piece stands. "Rewound": after a seek to the start that the player has not yet
+    // made; until it has, its tick still says where the last round ended.
+    enum class PieceState {
+        Closed,          // no piece open
+        Stopped,         // stopped where the player stands
+        Rewound,         // stopped at the start
+        Playing,         // the player plays
+        PlayingRewound,  // playing from the start
+        AtEnd,           // played to the end: the position equals the length
+    };
+    bool IsPlaying() const { return state_ == PieceState::Playing || state_ == PieceState::PlayingRewound; }
+
     MidiTiming timing_;
-    bool open_ = false;
-    bool playing_ = false;
-    bool at_end_ = false;          // played to the end; position equals length
-    bool rewinding_ = false;       // a seek to the start that the player has not yet made
+    PieceState state_ = PieceState::Closed;
     bool notify_pending_ = false;  // the running play asked to be told when it ends
 };
 
