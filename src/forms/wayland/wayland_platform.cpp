@@ -16,6 +16,7 @@
 #include "forms/desktop/monitor_layout.h"
 #include "forms/wayland/roundtrip.h"
 #include "forms/wayland/shm_buffers.h"
+#include "forms/wayland/wayland_registry.h"
 #include "forms/wayland/wayland_window.h"
 #include "rtl/errors.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -69,19 +70,15 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
     // A saver's surfaces go on the overlay layer where the compositor offers layer-shell, else
     // they are toplevels made fullscreen (GNOME, weston, cage): either will do.
     bool shell = false;
-    wl_registry* registry = wl_display_get_registry(display);
-    static const wl_registry_listener listener = {
-        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
-            if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 ||
-                std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
-                *static_cast<bool*>(data) = true;
+    RoundtripResult answer = RoundtripResult::Failed;
+    {
+        const WaylandRegistry registry(display, [&shell](std::uint32_t, const char* interface, std::uint32_t) {
+            if (IsInterface(interface, zwlr_layer_shell_v1_interface) || IsInterface(interface, xdg_wm_base_interface)) {
+                shell = true;
             }
-        },
-        [](void*, wl_registry*, std::uint32_t) {},
-    };
-    wl_registry_add_listener(registry, &listener, &shell);
-    const RoundtripResult answer = RoundtripOrEnd(display, ProbeAnswerMs, -1);
-    wl_registry_destroy(registry);
+        });
+        answer = RoundtripOrEnd(display, ProbeAnswerMs, -1);
+    }
     if (answer != RoundtripResult::Answered) {
         wl_display_disconnect(display);
         why_not = answer == RoundtripResult::TimedOut
@@ -112,17 +109,18 @@ WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : laye
         // The saver's own output went: the saver has nothing left to cover.
         if (saver_output_ && *saver_output_ == global) RequestEnd();
     };
-    registry_ = wl_display_get_registry(display_);
-    static const wl_registry_listener listener = {Global, GlobalRemove};
-    wl_registry_add_listener(registry_, &listener, this);
+    registry_ = std::make_unique<WaylandRegistry>(
+        display_, [this](std::uint32_t name, const char* interface, std::uint32_t version) {
+            GlobalAnnounced(name, interface, version);
+        },
+        [this](std::uint32_t name) { outputs_.Remove(name); });
     // The globals, then what each output tells of itself.
     bool answered = true;
     for (int round = 0; round < 3 && answered; ++round) {
         answered = RoundtripOrEnd(display_, ProbeAnswerMs, -1) == RoundtripResult::Answered;
     }
     if (!answered) {
-        wl_display_disconnect(display_);
-        display_ = nullptr;
+        Disconnect();
         throw Exception("the Wayland compositor did not answer");
     }
     const char* missing = !compositor_ || !shm_           ? "no shared-memory surfaces"
@@ -131,64 +129,53 @@ WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : laye
                               ? "no layer-shell, which a background needs"
                               : nullptr;
     if (missing) {
-        wl_display_disconnect(display_);
-        display_ = nullptr;
+        Disconnect();
         throw Exception(std::string("the Wayland compositor offers ") + missing);
     }
 }
 
-WaylandPlatform::~WaylandPlatform() {
+WaylandPlatform::~WaylandPlatform() { Disconnect(); }
+
+void WaylandPlatform::Disconnect() {
+    // What was made of the globals goes before the globals, and they before the connection.
     seat_.reset();
     outputs_.Clear();
-    if (output_manager_) zxdg_output_manager_v1_destroy(output_manager_);
-    if (wm_base_) xdg_wm_base_destroy(wm_base_);
-    if (viewporter_) wp_viewporter_destroy(viewporter_);
-    if (fractional_scales_) wp_fractional_scale_manager_v1_destroy(fractional_scales_);
-    if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
-    if (shm_) wl_shm_destroy(shm_);
-    if (compositor_) wl_compositor_destroy(compositor_);
-    if (registry_) wl_registry_destroy(registry_);
+    registry_.reset();
     if (display_) {
         wl_display_flush(display_);
         wl_display_disconnect(display_);
+        display_ = nullptr;
     }
 }
 
-void WaylandPlatform::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                             std::uint32_t version) {
-    auto* self = static_cast<WaylandPlatform*>(data);
-    const auto bind = [&](const wl_interface& type, std::uint32_t highest) {
-        return wl_registry_bind(registry, name, &type, std::min(version, highest));
-    };
-    if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-        self->compositor_ = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
-    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-        self->shm_ = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
-    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
-        self->layer_shell_ = static_cast<zwlr_layer_shell_v1*>(bind(zwlr_layer_shell_v1_interface, 4));
-    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
-        self->wm_base_ = static_cast<xdg_wm_base*>(bind(xdg_wm_base_interface, 2));
-        xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
-    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
-        self->viewporter_ = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
-    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
-        self->fractional_scales_ =
-            static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
-    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
-        self->output_manager_ = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
-        self->outputs_.SetManager(self->output_manager_);
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        self->outputs_.Add(registry, name, version);
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_ &&
-               self->layer_ != WaylandLayer::Background) {
+void WaylandPlatform::GlobalAnnounced(std::uint32_t name, const char* interface, std::uint32_t version) {
+    WaylandRegistry& registry = *registry_;
+    if (IsInterface(interface, wl_compositor_interface)) {
+        compositor_ = registry.Bind(name, wl_compositor_interface, version, 4, wl_compositor_destroy);
+    } else if (IsInterface(interface, wl_shm_interface)) {
+        shm_ = registry.Bind(name, wl_shm_interface, version, 1, wl_shm_destroy);
+    } else if (IsInterface(interface, zwlr_layer_shell_v1_interface)) {
+        layer_shell_ = registry.Bind(name, zwlr_layer_shell_v1_interface, version, 4, zwlr_layer_shell_v1_destroy);
+    } else if (IsInterface(interface, xdg_wm_base_interface)) {
+        wm_base_ = registry.Bind(name, xdg_wm_base_interface, version, 2, xdg_wm_base_destroy);
+        xdg_wm_base_add_listener(wm_base_, &wm_base_listener, this);
+    } else if (IsInterface(interface, wp_viewporter_interface)) {
+        viewporter_ = registry.Bind(name, wp_viewporter_interface, version, 1, wp_viewporter_destroy);
+    } else if (IsInterface(interface, wp_fractional_scale_manager_v1_interface)) {
+        fractional_scales_ = registry.Bind(name, wp_fractional_scale_manager_v1_interface, version, 1,
+                                           wp_fractional_scale_manager_v1_destroy);
+    } else if (IsInterface(interface, zxdg_output_manager_v1_interface)) {
+        output_manager_ =
+            registry.Bind(name, zxdg_output_manager_v1_interface, version, 3, zxdg_output_manager_v1_destroy);
+        outputs_.SetManager(output_manager_);
+    } else if (IsInterface(interface, wl_output_interface)) {
+        outputs_.Add(registry.Handle(), name, version);
+    } else if (IsInterface(interface, wl_seat_interface) && !seat_ && layer_ != WaylandLayer::Background) {
         // A background takes no input: it holds no seat, so keys and the pointer go past it.
-        WaylandSeat::Handler& handler = *self;
-        self->seat_ = std::make_unique<WaylandSeat>(static_cast<wl_seat*>(bind(wl_seat_interface, 4)), handler);
+        WaylandSeat::Handler& handler = *this;
+        seat_ = std::make_unique<WaylandSeat>(
+            static_cast<wl_seat*>(registry.BindOwned(name, wl_seat_interface, version, 4)), handler);
     }
-}
-
-void WaylandPlatform::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
-    static_cast<WaylandPlatform*>(data)->outputs_.Remove(name);
 }
 
 std::unique_ptr<NativeWindow> WaylandPlatform::CreateNativeWindow(TForm& form) {

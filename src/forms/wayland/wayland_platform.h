@@ -22,6 +22,7 @@ struct zxdg_output_manager_v1;
 
 namespace morl {
 
+class WaylandRegistry;
 class WaylandWindow;
 
 // How the forms without a border (the saver window, the covers) take their outputs: above
@@ -110,9 +111,10 @@ protected:
     void DispatchToForm(TForm& form, const TMsg& msg) override;
 
 private:
-    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t version);
-    static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+    // Lets go of everything bound, then of the connection.
+    void Disconnect();
+    // Binds what a saver uses of the compositor's globals.
+    void GlobalAnnounced(std::uint32_t name, const char* interface, std::uint32_t version);
     // Handles what the compositor sent, waiting up to the given time (negative: without end).
     void Pump(int timeout_ms);
     // The connection failed: every loop ends, and the run with an error.
@@ -149,7 +151,7 @@ private:
     void ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) override;
 
     wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
+    std::unique_ptr<WaylandRegistry> registry_;
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     zwlr_layer_shell_v1* layer_shell_ = nullptr;
