@@ -182,20 +182,20 @@ std::unique_ptr<NativeWindow> WaylandPlatform::CreateNativeWindow(TForm& form) {
     return std::make_unique<WaylandWindow>(*this, form);
 }
 
-void WaylandPlatform::FindSaverOutput() {
-    if (saver_output_searched_) return;
-    saver_output_searched_ = true;
-    SearchSaverOutput();
+void WaylandPlatform::ChooseSaverOutput(const std::string& name) {
+    if (saver_output_chosen_) return;
+    saver_output_chosen_ = true;
+    SearchSaverOutput(name);
     // The monitors as the saver first sees them: changes are told from here on.
     outputs_changed_ = false;
     ArrangeOutputs();
 }
 
-void WaylandPlatform::SearchSaverOutput() {
-    if (!saver_output_name_.empty()) {
-        if (const WaylandOutput* output = outputs_.FindByName(saver_output_name_)) saver_output_ = output->global;
+void WaylandPlatform::SearchSaverOutput(const std::string& name) {
+    if (!name.empty()) {
+        if (const WaylandOutput* output = outputs_.FindByName(name)) saver_output_ = output->global;
         else std::fprintf(stderr, "morl: no output named '%s'; the saver takes the compositor's choice\n",
-                          saver_output_name_.c_str());
+                          name.c_str());
         if (saver_output_) return;
     }
     // Without layer-shell no surface could ask unseen: the first output the compositor names.
@@ -281,13 +281,12 @@ void WaylandPlatform::AskForPointerPlace() {
     }
 }
 
-const WaylandOutput* WaylandPlatform::SaverOutput() {
-    FindSaverOutput();
+const WaylandOutput* WaylandPlatform::SaverOutput() const {
     return saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
 }
 
 TPoint WaylandPlatform::CornerOf(const WaylandOutput& output) const {
-    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+    const WaylandOutput* saver = SaverOutput();
     if (!saver) return TPoint{0, 0};
     // Around the saver's output, in its pixels.
     const double factor = saver->PixelsPerLogical();
@@ -295,14 +294,8 @@ TPoint WaylandPlatform::CornerOf(const WaylandOutput& output) const {
                   static_cast<std::int32_t>(std::lround((output.layout.Top - saver->layout.Top) * factor))};
 }
 
-std::vector<TMonitor> WaylandPlatform::Monitors() const {
-    // Measuring the screen first decides which output the saver takes.
-    if (!ScreenFixed()) const_cast<WaylandPlatform*>(this)->FindSaverOutput();
-    return DesktopPlatform::Monitors();
-}
-
 void WaylandPlatform::ArrangeOutputs() {
-    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+    const WaylandOutput* saver = SaverOutput();
     std::vector<TRect> in_layout;
     std::size_t primary = 0;
     if (saver) {
@@ -321,8 +314,7 @@ void WaylandPlatform::ArrangeOutputs() {
 }
 
 std::int32_t WaylandPlatform::PixelsPerInch() const {
-    const_cast<WaylandPlatform*>(this)->FindSaverOutput();
-    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+    const WaylandOutput* saver = SaverOutput();
     // Text keeps its size on the glass at any scale.
     return static_cast<std::int32_t>(std::lround(96 * (saver ? saver->PixelsPerLogical() : 1.0)));
 }
@@ -340,7 +332,7 @@ void WaylandPlatform::OutputsChanged() {
 }
 
 void WaylandPlatform::TellOutputChanges() {
-    if (!outputs_changed_ || !saver_output_searched_) return;
+    if (!outputs_changed_ || !saver_output_chosen_) return;
     outputs_changed_ = false;
     // The forms hear of it when the monitors they see change: an output came, went or was resized.
     ArrangeOutputs();

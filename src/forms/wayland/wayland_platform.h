@@ -50,17 +50,17 @@ public:
     // layer-shell: the connection, for the platform to take, or nullptr and why not.
     static wl_display* ConnectUsable(std::string& why_not);
 
-    // The output the saver window goes on; by default the one the compositor gives a surface
-    // (the focused one). Must be set before the screen is measured.
-    void SetSaverOutput(std::string name) { saver_output_name_ = std::move(name); }
+    // Chooses the output the saver window goes on, once, before any form is made: the one named,
+    // or else the one the compositor gives a surface (the focused one); then the monitors are
+    // arranged around it. Ends the run when the compositor has no output at all.
+    void ChooseSaverOutput(const std::string& name = {});
     WaylandLayer Layer() const { return layer_; }
-    // The output the saver window covers; nullptr when it went.
-    const WaylandOutput* SaverOutput();
+    // The output the saver window covers; nullptr when it went, or before it is chosen.
+    const WaylandOutput* SaverOutput() const;
 
     // Platform.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::int32_t PixelsPerInch() const override;
-    std::vector<TMonitor> Monitors() const override;
     TPoint GetCursorPos() const override { return pointer_.Position(); }
 
     // For the windows.
@@ -123,8 +123,7 @@ private:
     void TellOutputChanges();
     // The monitors as the outputs now are, around the saver's output, in its pixels.
     void ArrangeOutputs();
-    void FindSaverOutput();
-    void SearchSaverOutput();
+    void SearchSaverOutput(const std::string& name);
     // The output the compositor puts a new layer surface on (the focused one), if it tells.
     wl_output* ProbeFocusedOutput();
     // Shows a pixel on the background layer of that output (nullptr: the compositor's choice),
@@ -164,9 +163,8 @@ private:
     std::map<wl_surface*, WaylandWindow*> surfaces_;
 
     bool outputs_changed_ = false;
-    std::string saver_output_name_;
     std::optional<std::uint32_t> saver_output_;  // the global of the saver's output, once known
-    bool saver_output_searched_ = false;
+    bool saver_output_chosen_ = false;
     WaylandLayer layer_;
     // Wayland tells the pointer's place only on our surfaces, and only once it moves there.
     PointerReference pointer_;
