@@ -1,11 +1,9 @@
 #include "forms/wayland/wayland_platform.h"
 
 #include <linux/input-event-codes.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +12,10 @@
 #include "forms/form.h"
 #include "forms/desktop/key_symbols.h"
 #include "forms/desktop/monitor_layout.h"
+#include "forms/wayland/event_wait.h"
+#include "forms/wayland/output_probe.h"
 #include "forms/wayland/roundtrip.h"
-#include "forms/wayland/shm_buffers.h"
+#include "forms/wayland/wayland_log.h"
 #include "forms/wayland/wayland_registry.h"
 #include "forms/wayland/wayland_window.h"
 #include "rtl/errors.h"
@@ -32,19 +32,6 @@ namespace {
 const xdg_wm_base_listener wm_base_listener = {
     [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };
-
-// What libwayland last said: it prints its reasons for a broken connection on standard error,
-// where our own one line already says it; the line takes its words instead.
-std::string last_wayland_log;
-
-void RememberWaylandLog(const char* format, va_list arguments) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    last_wayland_log = text;
-    while (!last_wayland_log.empty() && (last_wayland_log.back() == '\n' || last_wayland_log.back() == ' ')) {
-        last_wayland_log.pop_back();
-    }
-}
 
 // How long a compositor may take to answer before the probe gives it up: a socket that accepts
 // and never answers (or speaks something else) must not hold the program.
@@ -96,7 +83,7 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
 }
 
 WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : layer_(layer) {
-    wl_log_set_handler_client(RememberWaylandLog);
+    CaptureWaylandLog();
     display_ = display ? display : wl_display_connect(nullptr);
     if (!display_) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -213,56 +200,7 @@ void WaylandPlatform::SearchSaverOutput(const std::string& name) {
 
 wl_output* WaylandPlatform::ProbeFocusedOutput() {
     // Ask the compositor where it would put a surface of ours.
-    return FlashBackgroundPixel(nullptr);
-}
-
-wl_output* WaylandPlatform::FlashBackgroundPixel(wl_output* on) {
-    // A pixel on the background layer, without input, shown just long enough to hear which
-    // output it entered.
-    ShmBuffers pixel;
-    wl_surface* surface = wl_compositor_create_surface(compositor_);
-    wl_region* nothing = wl_compositor_create_region(compositor_);
-    wl_surface_set_input_region(surface, nothing);
-    wl_region_destroy(nothing);
-    zwlr_layer_surface_v1* layer = zwlr_layer_shell_v1_get_layer_surface(
-        layer_shell_, surface, on, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "morl-probe");
-    struct Probe {
-        bool configured = false;
-        wl_output* entered = nullptr;
-    } probe;
-    static const zwlr_layer_surface_v1_listener layer_listener = {
-        [](void* data, zwlr_layer_surface_v1* layer_surface, std::uint32_t serial, std::uint32_t, std::uint32_t) {
-            zwlr_layer_surface_v1_ack_configure(layer_surface, serial);
-            static_cast<Probe*>(data)->configured = true;
-        },
-        [](void*, zwlr_layer_surface_v1*) {},
-    };
-    // The compositor is bound at version 4: a surface gets only enter and leave, however many events a newer
-    // libwayland declares.
-    static const wl_surface_listener surface_listener = [] {
-        wl_surface_listener events{};
-        events.enter = [](void* data, wl_surface*, wl_output* output) { static_cast<Probe*>(data)->entered = output; };
-        events.leave = [](void*, wl_surface*, wl_output*) {};
-        return events;
-    }();
-    zwlr_layer_surface_v1_add_listener(layer, &layer_listener, &probe);
-    wl_surface_add_listener(surface, &surface_listener, &probe);
-    zwlr_layer_surface_v1_set_size(layer, 1, 1);
-    zwlr_layer_surface_v1_set_anchor(layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-    wl_surface_commit(surface);
-    for (int round = 0; round < 20 && !probe.configured && Roundtrip(); ++round) {
-    }
-    if (probe.configured && pixel.Make(shm_, 1, 1)) {
-        wl_surface_attach(surface, pixel.Buffers()[0].buffer, 0, 0);
-        wl_surface_damage_buffer(surface, 0, 0, 1, 1);
-        wl_surface_commit(surface);
-        for (int round = 0; round < 20 && !probe.entered && Roundtrip(); ++round) {
-        }
-    }
-    zwlr_layer_surface_v1_destroy(layer);
-    wl_surface_destroy(surface);
-    Roundtrip();
-    return probe.entered;
+    return FlashBackgroundPixel(compositor_, shm_, layer_shell_, nullptr, [this] { return Roundtrip(); });
 }
 
 void WaylandPlatform::LayerSurfaceShown(const WaylandOutput* output) {
@@ -277,7 +215,8 @@ void WaylandPlatform::AskForPointerPlace() {
         if (pointer_.Placed() || !layer_shell_) return;
         const WaylandOutput* output = outputs_.FindByGlobal(global);
         if (global != 0 && !output) continue;  // the output went meanwhile
-        FlashBackgroundPixel(output ? output->output : nullptr);
+        FlashBackgroundPixel(compositor_, shm_, layer_shell_, output ? output->output : nullptr,
+                             [this] { return Roundtrip(); });
     }
 }
 
@@ -342,7 +281,7 @@ void WaylandPlatform::ConnectionLost() {
     const int error = wl_display_get_error(display_);
     std::string why = error ? std::string("lost the connection to the compositor: ") + std::strerror(error)
                             : std::string("the compositor closed the connection");
-    if (!last_wayland_log.empty()) why += " (" + last_wayland_log + ")";
+    if (!LastWaylandLog().empty()) why += " (" + LastWaylandLog() + ")";
     EndWithError(why);
 }
 
@@ -361,32 +300,12 @@ bool WaylandPlatform::Roundtrip() {
 void WaylandPlatform::Pump(int timeout_ms) {
     FlushWindows();
     if (!pointer_asked_on_.empty()) AskForPointerPlace();
-    // A connection that failed is never answered: no wait on it.
-    if (wl_display_get_error(display_) != 0) {
-        ConnectionLost();
-        return;
-    }
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) {
-            ConnectionLost();
-            return;
-        }
-    }
-    wl_display_flush(display_);
-    // Messages are posted only from inside the dispatch below, after which the loop looks at
-    // its queue again: nothing else needs to wake this wait.
-    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {EndSignalsFd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout_ms);
-    if (ready > 0 && (fds[0].revents & POLLIN)) {
-        if (wl_display_read_events(display_) < 0) ConnectionLost();
-    } else {
-        wl_display_cancel_read(display_);
-    }
-    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) ConnectionLost();
-    if (wl_display_dispatch_pending(display_) < 0) ConnectionLost();
+    const EventWait wait = WaitForCompositor(display_, EndSignalsFd(), timeout_ms);
+    if (wait.failed) ConnectionLost();
+    if (!wait.read) return;
     NoticeDeactivation();
     TellOutputChanges();
-    if (fds[1].revents & POLLIN) EndSignalArrived();
+    if (wait.end_signal) EndSignalArrived();
 }
 
 bool WaylandPlatform::WaitForEvents(std::optional<std::uint64_t> until_ms) {

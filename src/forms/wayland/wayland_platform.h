@@ -126,9 +126,6 @@ private:
     void SearchSaverOutput(const std::string& name);
     // The output the compositor puts a new layer surface on (the focused one), if it tells.
     wl_output* ProbeFocusedOutput();
-    // Shows a pixel on the background layer of that output (nullptr: the compositor's choice),
-    // without input, until it is seen, and takes it away again: the output it entered.
-    wl_output* FlashBackgroundPixel(wl_output* on);
     // Once a layer surface shows its first frame while the pointer's place is not yet told:
     // see LayerSurfaceShown.
     void AskForPointerPlace();
