@@ -13,8 +13,10 @@
 #include "forms/desktop/key_symbols.h"
 #include "forms/desktop/monitor_layout.h"
 #include "forms/wayland/event_wait.h"
+#include "forms/wayland/output_monitors.h"
 #include "forms/wayland/output_probe.h"
 #include "forms/wayland/roundtrip.h"
+#include "forms/wayland/saver_output.h"
 #include "forms/wayland/wayland_log.h"
 #include "forms/wayland/wayland_registry.h"
 #include "forms/wayland/wayland_window.h"
@@ -172,35 +174,21 @@ std::unique_ptr<NativeWindow> WaylandPlatform::CreateNativeWindow(TForm& form) {
 void WaylandPlatform::ChooseSaverOutput(const std::string& name) {
     if (saver_output_chosen_) return;
     saver_output_chosen_ = true;
-    SearchSaverOutput(name);
+    // Without layer-shell no surface could ask unseen: the first output the compositor names.
+    std::function<wl_output*()> probe_focused;
+    if (layer_shell_) {
+        // Where the compositor would put a surface of ours.
+        probe_focused = [this] {
+            return FlashBackgroundPixel(compositor_, shm_, layer_shell_, nullptr, [this] { return Roundtrip(); });
+        };
+    }
+    saver_output_ = PickSaverOutput(outputs_, name, probe_focused);
+    // A surface on no output is closed at once: the saver would run unseen, holding its single
+    // instance against every later one.
+    if (!saver_output_) EndWithError("the compositor has no output to show the saver on");
     // The monitors as the saver first sees them: changes are told from here on.
     outputs_changed_ = false;
     ArrangeOutputs();
-}
-
-void WaylandPlatform::SearchSaverOutput(const std::string& name) {
-    if (!name.empty()) {
-        if (const WaylandOutput* output = outputs_.FindByName(name)) saver_output_ = output->global;
-        else std::fprintf(stderr, "morl: no output named '%s'; the saver takes the compositor's choice\n",
-                          name.c_str());
-        if (saver_output_) return;
-    }
-    // Without layer-shell no surface could ask unseen: the first output the compositor names.
-    const wl_output* focused = layer_shell_ ? ProbeFocusedOutput() : nullptr;
-    if (const WaylandOutput* output = outputs_.Find(focused)) {
-        saver_output_ = output->global;
-    } else if (!outputs_.List().empty()) {
-        saver_output_ = outputs_.List().front()->global;
-    } else {
-        // A surface on no output is closed at once: the saver would run unseen, holding its
-        // single instance against every later one.
-        EndWithError("the compositor has no output to show the saver on");
-    }
-}
-
-wl_output* WaylandPlatform::ProbeFocusedOutput() {
-    // Ask the compositor where it would put a surface of ours.
-    return FlashBackgroundPixel(compositor_, shm_, layer_shell_, nullptr, [this] { return Roundtrip(); });
 }
 
 void WaylandPlatform::LayerSurfaceShown(const WaylandOutput* output) {
@@ -224,30 +212,9 @@ const WaylandOutput* WaylandPlatform::SaverOutput() const {
     return saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
 }
 
-TPoint WaylandPlatform::CornerOf(const WaylandOutput& output) const {
-    const WaylandOutput* saver = SaverOutput();
-    if (!saver) return TPoint{0, 0};
-    // Around the saver's output, in its pixels.
-    const double factor = saver->PixelsPerLogical();
-    return TPoint{static_cast<std::int32_t>(std::lround((output.layout.Left - saver->layout.Left) * factor)),
-                  static_cast<std::int32_t>(std::lround((output.layout.Top - saver->layout.Top) * factor))};
-}
-
 void WaylandPlatform::ArrangeOutputs() {
-    const WaylandOutput* saver = SaverOutput();
-    std::vector<TRect> in_layout;
     std::size_t primary = 0;
-    if (saver) {
-        for (const auto& output : outputs_.List()) {
-            if (output.get() != saver && !output->done) continue;
-            if (output.get() == saver) primary = in_layout.size();
-            // The layout is in logical pixels; the saver's output counts in its own.
-            const double factor = saver->PixelsPerLogical();
-            const auto left = static_cast<std::int32_t>(std::lround(output->layout.Left * factor));
-            const auto top = static_cast<std::int32_t>(std::lround(output->layout.Top * factor));
-            in_layout.push_back(TRect{left, top, left + output->pixel_width, top + output->pixel_height});
-        }
-    }
+    const std::vector<TRect> in_layout = MonitorsOf(outputs_.List(), SaverOutput(), primary);
     // Without an output, a screen of the size a saver expects at least.
     ArrangeDesktopMonitors(in_layout, primary, 1024, 768);
 }
@@ -256,13 +223,6 @@ std::int32_t WaylandPlatform::PixelsPerInch() const {
     const WaylandOutput* saver = SaverOutput();
     // Text keeps its size on the glass at any scale.
     return static_cast<std::int32_t>(std::lround(96 * (saver ? saver->PixelsPerLogical() : 1.0)));
-}
-
-const WaylandOutput* WaylandPlatform::OutputAt(TPoint corner) const {
-    for (const auto& output : outputs_.List()) {
-        if (CornerOf(*output) == corner) return output.get();
-    }
-    return nullptr;
 }
 
 void WaylandPlatform::OutputsChanged() {

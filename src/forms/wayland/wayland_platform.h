@@ -11,6 +11,7 @@
 
 #include "forms/desktop/desktop_platform.h"
 #include "forms/desktop/pointer_reference.h"
+#include "forms/wayland/output_monitors.h"
 #include "forms/wayland/wayland_outputs.h"
 #include "forms/wayland/wayland_seat.h"
 
@@ -76,9 +77,9 @@ public:
     wp_fractional_scale_manager_v1* FractionalScales() const { return viewporter_ ? fractional_scales_ : nullptr; }
     const WaylandOutput* OutputByGlobal(std::uint32_t global) const { return outputs_.FindByGlobal(global); }
     // The output whose corner is at this point of the framework's screen; nullptr for none.
-    const WaylandOutput* OutputAt(TPoint corner) const;
+    const WaylandOutput* OutputAt(TPoint corner) const { return morl::OutputAt(outputs_.List(), SaverOutput(), corner); }
     // The framework's screen coordinates of an output's corner.
-    TPoint CornerOf(const WaylandOutput& output) const;
+    TPoint CornerOf(const WaylandOutput& output) const { return morl::CornerOf(output, SaverOutput()); }
     // A window's pixels changed against its logical size (a new scale or mode): the compositor
     // enters the pointer anew, and the place it then reports is the same pointer in other
     // pixels, not a move.
@@ -123,9 +124,6 @@ private:
     void TellOutputChanges();
     // The monitors as the outputs now are, around the saver's output, in its pixels.
     void ArrangeOutputs();
-    void SearchSaverOutput(const std::string& name);
-    // The output the compositor puts a new layer surface on (the focused one), if it tells.
-    wl_output* ProbeFocusedOutput();
     // Once a layer surface shows its first frame while the pointer's place is not yet told:
     // see LayerSurfaceShown.
     void AskForPointerPlace();
