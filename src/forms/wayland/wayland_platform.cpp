@@ -39,10 +39,6 @@ const xdg_wm_base_listener wm_base_listener = {
 // and never answers (or speaks something else) must not hold the program.
 constexpr int ProbeAnswerMs = 3000;
 
-// While a frame waits to be shown, a window's timer still ticks now and then, so that what
-// the ticks keep going (the music's loop) goes on while the outputs are off.
-constexpr std::uint64_t PacedTickMs = 1000;
-
 }  // namespace
 
 wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
@@ -280,28 +276,27 @@ void WaylandPlatform::PollEvents() { Pump(0); }
 bool WaylandPlatform::TimerMayTick(WindowHandle handle) {
     const RegisteredWindow* registered = FindRegistered(handle);
     if (!registered || !registered->native) return true;
-    const auto* window = static_cast<const WaylandWindow*>(registered->native);
-    const std::uint64_t now = NowMs();
-    std::uint64_t& last = last_paced_tick_[handle];
-    if (!window->FramePending()) {
-        last = now;
-        if (paced_tick_ == handle) paced_tick_ = 0;
-        return true;
-    }
-    if (now - last >= PacedTickMs) {
-        last = now;
-        paced_tick_ = handle;
-        return true;
-    }
-    return false;
+    return static_cast<WaylandWindow*>(registered->native)->TimerMayTick(NowMs());
 }
 
 void WaylandPlatform::DispatchToForm(TForm& form, const TMsg& msg) {
-    const bool paced = msg.message == wm::Timer && msg.hwnd != 0 && msg.hwnd == paced_tick_;
-    if (paced) paced_tick_ = 0;
-    resting_ = paced;
+    const RegisteredWindow* registered = msg.message == wm::Timer && msg.hwnd != 0 ? FindRegistered(msg.hwnd) : nullptr;
+    auto* ticking = registered ? static_cast<WaylandWindow*>(registered->native) : nullptr;
+    if (!ticking || !ticking->TakeOccasionalTick()) {
+        DesktopPlatform::DispatchToForm(form, msg);
+        return;
+    }
+    // An occasional tick draws on none of our windows: a saver's tick draws its covers too.
+    RestWindows(true);
     DesktopPlatform::DispatchToForm(form, msg);
-    resting_ = false;
+    RestWindows(false);
+}
+
+void WaylandPlatform::RestWindows(bool resting) {
+    // Every window of ours still there (the tick may have closed some, or made some).
+    for (const auto& [handle, registered] : Windows()) {
+        if (registered.native) static_cast<WaylandWindow*>(registered.native)->Rest(resting);
+    }
 }
 
 WaylandWindow* WaylandPlatform::WindowOf(wl_surface* surface) const {

@@ -98,9 +98,6 @@ public:
     void WindowGone(WaylandWindow& window);
     void RegisterSurface(wl_surface* surface, WaylandWindow& window) { surfaces_[surface] = &window; }
     void UnregisterSurface(wl_surface* surface) { surfaces_.erase(surface); }
-    // Whether the message being handled is a timer's occasional tick while the compositor shows
-    // no frames: the windows draw nothing then.
-    bool Resting() const { return resting_; }
     // Waits for the compositor's answers (a configure), dispatching them; false when it went, or
     // when the run is ending (SIGTERM ends the wait even while the compositor does not answer).
     bool Roundtrip();
@@ -128,6 +125,8 @@ private:
     // see LayerSurfaceShown.
     void AskForPointerPlace();
     WaylandWindow* WindowOf(wl_surface* surface) const;
+    // Whether our windows draw nothing: while an occasional tick is handled.
+    void RestWindows(bool resting);
     // The window of the form that covers the saver's output (the saver itself), if shown.
     WaylandWindow* SaverWindow() const;
     // Once the events at hand are handled: when the keyboard, or the activated state, went from
@@ -166,9 +165,6 @@ private:
     std::pair<double, double> last_local_{0, 0};  // the pointer's place on its surface
     bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
     std::set<std::uint32_t> pointer_asked_on_;  // the outputs whose new layer surface asks for the pointer's place
-    std::map<WindowHandle, std::uint64_t> last_paced_tick_;
-    WindowHandle paced_tick_ = 0;  // the window whose posted tick is an occasional one
-    bool resting_ = false;
     // Which of our windows the user is with: the keyboard's focus, the activated toplevels, and
     // whether each was ever ours (a compositor without a keyboard, or without activation, never
     // takes away what it never gave).
