@@ -17,6 +17,7 @@
 #include "forms/wayland/output_probe.h"
 #include "forms/wayland/roundtrip.h"
 #include "forms/wayland/saver_output.h"
+#include "forms/wayland/user_focus.h"
 #include "forms/wayland/wayland_log.h"
 #include "forms/wayland/wayland_registry.h"
 #include "forms/wayland/wayland_window.h"
@@ -80,7 +81,8 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
     return display;
 }
 
-WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : layer_(layer) {
+WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer)
+    : focus_([this](wl_surface* surface) { return WindowOf(surface) != nullptr; }), layer_(layer) {
     CaptureWaylandLog();
     display_ = display ? display : wl_display_connect(nullptr);
     if (!display_) {
@@ -317,31 +319,8 @@ WaylandWindow* WaylandPlatform::SaverWindow() const {
     return nullptr;
 }
 
-void WaylandPlatform::WindowActivated(WaylandWindow& window, bool activated) {
-    if (activated) activated_.insert(&window);
-    else activated_.erase(&window);
-}
-
-void WaylandPlatform::WindowGone(WaylandWindow& window) {
-    if (activated_.erase(&window) > 0 && activated_.empty()) activation_was_ours_ = false;
-}
-
-void WaylandPlatform::KeyboardFocusChanged(wl_surface* focus) {
-    // The keyboard leaving a surface of ours that is gone already (a cover whose output went:
-    // the compositor closed it and we destroyed it before the leave came) is no turning away of
-    // the user's. The keyboard was not taken from us: it is taken up again where it next enters.
-    const bool left_a_closed_surface = !focus && keyboard_surface_ && !WindowOf(keyboard_surface_);
-    keyboard_surface_ = focus;
-    keyboard_ours_ = WindowOf(focus) != nullptr;
-    if (left_a_closed_surface) keyboard_was_ours_ = false;
-}
-
 void WaylandPlatform::NoticeDeactivation() {
-    const bool keyboard_left = keyboard_was_ours_ && !keyboard_ours_;
-    const bool activation_left = activation_was_ours_ && activated_.empty();
-    keyboard_was_ours_ = keyboard_ours_;
-    activation_was_ours_ = !activated_.empty();
-    if (!keyboard_left && !activation_left) return;
+    if (!focus_.TakeTurningAway()) return;
     if (WaylandWindow* saver = SaverWindow()) saver->Post(wm::ActivateApp, 0, 0, pointer_.Position());
 }
 

@@ -12,6 +12,7 @@
 #include "forms/desktop/desktop_platform.h"
 #include "forms/desktop/pointer_reference.h"
 #include "forms/wayland/output_monitors.h"
+#include "forms/wayland/user_focus.h"
 #include "forms/wayland/wayland_outputs.h"
 #include "forms/wayland/wayland_seat.h"
 
@@ -92,10 +93,10 @@ public:
     // then brings the pointer's enter at once.
     void LayerSurfaceShown(const WaylandOutput* output);
     // A fullscreen toplevel of ours was activated by the compositor, or lost that state.
-    void WindowActivated(WaylandWindow& window, bool activated);
+    void WindowActivated(WaylandWindow& window, bool activated) { focus_.WindowActivated(window, activated); }
     // A window's surfaces went (its output went, or it was hidden): what it held is no longer
     // taken from us by the user.
-    void WindowGone(WaylandWindow& window);
+    void WindowGone(WaylandWindow& window) { focus_.WindowGone(window); }
     void RegisterSurface(wl_surface* surface, WaylandWindow& window) { surfaces_[surface] = &window; }
     void UnregisterSurface(wl_surface* surface) { surfaces_.erase(surface); }
     // Waits for the compositor's answers (a configure), dispatching them; false when it went, or
@@ -138,7 +139,7 @@ private:
 
     // WaylandSeat::Handler.
     void KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) override;
-    void KeyboardFocusChanged(wl_surface* focus) override;
+    void KeyboardFocusChanged(wl_surface* focus) override { focus_.KeyboardFocusChanged(focus); }
     void PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) override;
     void PointerMoved(wl_surface* surface, double x, double y) override;
     void ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) override;
@@ -155,6 +156,7 @@ private:
     std::unique_ptr<WaylandSeat> seat_;
     WaylandOutputs outputs_;
     std::map<wl_surface*, WaylandWindow*> surfaces_;
+    UserFocus focus_;
 
     bool outputs_changed_ = false;
     std::optional<std::uint32_t> saver_output_;  // the global of the saver's output, once known
@@ -165,14 +167,6 @@ private:
     std::pair<double, double> last_local_{0, 0};  // the pointer's place on its surface
     bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
     std::set<std::uint32_t> pointer_asked_on_;  // the outputs whose new layer surface asks for the pointer's place
-    // Which of our windows the user is with: the keyboard's focus, the activated toplevels, and
-    // whether each was ever ours (a compositor without a keyboard, or without activation, never
-    // takes away what it never gave).
-    bool keyboard_ours_ = false;
-    bool keyboard_was_ours_ = false;
-    wl_surface* keyboard_surface_ = nullptr;  // where the keyboard last entered; only compared
-    std::set<const WaylandWindow*> activated_;
-    bool activation_was_ours_ = false;
 };
 
 }  // namespace morl
