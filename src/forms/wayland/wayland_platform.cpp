@@ -1,23 +1,17 @@
 #include "forms/wayland/wayland_platform.h"
 
-#include <linux/input-event-codes.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "forms/cairo/font_aliases.h"
 #include "forms/form.h"
-#include "forms/desktop/key_symbols.h"
-#include "forms/desktop/monitor_layout.h"
 #include "forms/wayland/event_wait.h"
 #include "forms/wayland/output_monitors.h"
 #include "forms/wayland/output_probe.h"
 #include "forms/wayland/roundtrip.h"
 #include "forms/wayland/saver_output.h"
-#include "forms/wayland/user_focus.h"
 #include "forms/wayland/wayland_log.h"
 #include "forms/wayland/wayland_registry.h"
 #include "forms/wayland/wayland_window.h"
@@ -82,7 +76,14 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
 }
 
 WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer)
-    : focus_([this](wl_surface* surface) { return WindowOf(surface) != nullptr; }), layer_(layer) {
+    : focus_([this](wl_surface* surface) { return WindowOf(surface) != nullptr; }),
+      input_(SeatInput::Windows{
+          [this](wl_surface* surface) { return WindowOf(surface); },
+          [this] { return SaverWindow(); },
+          [this] { return CursorHidden(); },
+          [this](wl_surface* focus) { focus_.KeyboardFocusChanged(focus); },
+      }),
+      layer_(layer) {
     CaptureWaylandLog();
     display_ = display ? display : wl_display_connect(nullptr);
     if (!display_) {
@@ -125,7 +126,7 @@ WaylandPlatform::~WaylandPlatform() { Disconnect(); }
 
 void WaylandPlatform::Disconnect() {
     // What was made of the globals goes before the globals, and they before the connection.
-    seat_.reset();
+    input_.LetGoOfSeat();
     outputs_.Clear();
     registry_.reset();
     if (display_) {
@@ -157,11 +158,9 @@ void WaylandPlatform::GlobalAnnounced(std::uint32_t name, const char* interface,
         outputs_.SetManager(output_manager_);
     } else if (IsInterface(interface, wl_output_interface)) {
         outputs_.Add(registry.Handle(), name, version);
-    } else if (IsInterface(interface, wl_seat_interface) && !seat_ && layer_ != WaylandLayer::Background) {
+    } else if (IsInterface(interface, wl_seat_interface) && !input_.HasSeat() && layer_ != WaylandLayer::Background) {
         // A background takes no input: it holds no seat, so keys and the pointer go past it.
-        WaylandSeat::Handler& handler = *this;
-        seat_ = std::make_unique<WaylandSeat>(
-            static_cast<wl_seat*>(registry.BindOwned(name, wl_seat_interface, version, 4)), handler);
+        input_.TakeSeat(static_cast<wl_seat*>(registry.BindOwned(name, wl_seat_interface, version, 4)));
     }
 }
 
@@ -191,14 +190,14 @@ void WaylandPlatform::ChooseSaverOutput(const std::string& name) {
 
 void WaylandPlatform::LayerSurfaceShown(const WaylandOutput* output) {
     // Flashed after the events at hand are handled: not from inside a window's flush.
-    if (seat_ && seat_->Pointer() && !pointer_.Placed()) pointer_asked_on_.insert(output ? output->global : 0);
+    if (input_.Pointer() && !input_.PointerPlaced()) pointer_asked_on_.insert(output ? output->global : 0);
 }
 
 void WaylandPlatform::AskForPointerPlace() {
     std::set<std::uint32_t> asked;
     asked.swap(pointer_asked_on_);
     for (const std::uint32_t global : asked) {
-        if (pointer_.Placed() || !layer_shell_) return;
+        if (input_.PointerPlaced() || !layer_shell_) return;
         const WaylandOutput* output = outputs_.FindByGlobal(global);
         if (global != 0 && !output) continue;  // the output went meanwhile
         FlashBackgroundPixel(compositor_, shm_, layer_shell_, output ? output->output : nullptr,
@@ -306,12 +305,6 @@ WaylandWindow* WaylandPlatform::WindowOf(wl_surface* surface) const {
     return found == surfaces_.end() ? nullptr : found->second;
 }
 
-TPoint WaylandPlatform::LayoutPoint(const WaylandWindow& window, double x, double y) {
-    const TPoint corner = window.Origin();
-    return TPoint{corner.x + static_cast<std::int32_t>(x * window.Scale()),
-                  corner.y + static_cast<std::int32_t>(y * window.Scale())};
-}
-
 WaylandWindow* WaylandPlatform::SaverWindow() const {
     for (const auto& [surface, window] : surfaces_) {
         if (window->Form().WindowState == TWindowState::wsMaximized) return window;
@@ -321,63 +314,7 @@ WaylandWindow* WaylandPlatform::SaverWindow() const {
 
 void WaylandPlatform::NoticeDeactivation() {
     if (!focus_.TakeTurningAway()) return;
-    if (WaylandWindow* saver = SaverWindow()) saver->Post(wm::ActivateApp, 0, 0, pointer_.Position());
-}
-
-void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) {
-    // Exclusive keyboard focus may reach us before the surface has it: the saver's window.
-    WaylandWindow* window = WindowOf(focus);
-    if (!window) window = SaverWindow();
-    if (!window) return;
-    const KeyMessage key = TranslateKey(key_symbol, down, alt_held);
-    window->Post(key.message, key.virtual_key, 1, pointer_.Position());
-}
-
-void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) {
-    WaylandWindow* window = WindowOf(surface);
-    if (!window) return;
-    if (CursorHidden() && seat_ && seat_->Pointer()) {
-        wl_pointer_set_cursor(seat_->Pointer(), serial, nullptr, 0, 0);
-    }
-    last_local_ = {x, y};
-    // Arriving is no movement: the first place becomes the reference, later ones are moves
-    // (from one output's surface to another's), but for the first after a new layout, which
-    // keeps the pointer where GetCursorPos said it was.
-    if (!pointer_.Placed() || pointer_rebase_) {
-        pointer_rebase_ = false;
-        pointer_.PlaceAt(LayoutPoint(*window, x, y));
-        return;
-    }
-    PointerMoved(surface, x, y);
-}
-
-void WaylandPlatform::PointerMoved(wl_surface* surface, double x, double y) {
-    WaylandWindow* window = WindowOf(surface);
-    if (!window) return;
-    last_local_ = {x, y};
-    if (!pointer_.Placed()) {
-        PointerEntered(surface, 0, x, y);
-        return;
-    }
-    pointer_.MoveTo(LayoutPoint(*window, x, y));
-    const TPoint position = pointer_.Position();
-    const TPoint client{position.x - window->Origin().x, position.y - window->Origin().y};
-    window->Post(wm::MouseMove, 0, MakeMouseLParam(client.x, client.y), position);
-}
-
-void WaylandPlatform::ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) {
-    WaylandWindow* window = WindowOf(surface);
-    if (!window) return;
-    std::uint32_t message = 0;
-    switch (button) {
-        case BTN_LEFT: message = down ? wm::LButtonDown : wm::LButtonUp; break;
-        case BTN_RIGHT: message = down ? wm::RButtonDown : wm::RButtonUp; break;
-        default: return;
-    }
-    // A click is judged inside the window: it carries its true place there.
-    const TPoint client{static_cast<std::int32_t>(last_local_.first * window->Scale()),
-                        static_cast<std::int32_t>(last_local_.second * window->Scale())};
-    window->Post(message, 0, MakeMouseLParam(client.x, client.y), pointer_.Position());
+    if (WaylandWindow* saver = SaverWindow()) saver->Post(wm::ActivateApp, 0, 0, input_.PointerPosition());
 }
 
 }  // namespace morl

@@ -7,14 +7,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 
 #include "forms/desktop/desktop_platform.h"
-#include "forms/desktop/pointer_reference.h"
 #include "forms/wayland/output_monitors.h"
 #include "forms/wayland/user_focus.h"
 #include "forms/wayland/wayland_outputs.h"
-#include "forms/wayland/wayland_seat.h"
+#include "forms/wayland/seat_input.h"
 
 struct zwlr_layer_shell_v1;
 struct wp_fractional_scale_manager_v1;
@@ -38,7 +36,9 @@ enum class WaylandLayer { Overlay, Background };
 // they draw into shared-memory buffers with the shared cairo device, paced by the compositor's
 // frame callbacks. Input and timers become the framework's messages in the shared queue. Error
 // reports go to standard error only: the dialog, which shows boxes, runs on X11.
-class WaylandPlatform : public DesktopPlatform, private WaylandSeat::Handler {
+// The platform owns the parts that do each of this (the registry, the outputs, the seat's
+// input, the user's focus, each window's pacing) and the windows by their surfaces.
+class WaylandPlatform : public DesktopPlatform {
 public:
     // Takes the connection given (it then owns it), or connects to the compositor named by
     // $WAYLAND_DISPLAY; throws when there is none, or it lacks what a saver needs. The forms
@@ -63,7 +63,7 @@ public:
     // Platform.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::int32_t PixelsPerInch() const override;
-    TPoint GetCursorPos() const override { return pointer_.Position(); }
+    TPoint GetCursorPos() const override { return input_.PointerPosition(); }
 
     // For the windows.
     wl_display* Display() const { return display_; }
@@ -84,7 +84,7 @@ public:
     // A window's pixels changed against its logical size (a new scale or mode): the compositor
     // enters the pointer anew, and the place it then reports is the same pointer in other
     // pixels, not a move.
-    void RebasePointer() { pointer_rebase_ = true; }
+    void RebasePointer() { input_.RebasePointer(); }
     // A layer surface of ours showed its first frame. Some compositors (sway 1.10) look for the
     // surface under the pointer as a layer surface maps but before its first buffer is in
     // their picture, and so tell the pointer's place (with the chance to hide the cursor) only
@@ -134,15 +134,6 @@ private:
     // our windows to something else (the overview, another window raised, a lock), the saver
     // is told it was deactivated. Passing between two of our windows is no such thing.
     void NoticeDeactivation();
-    // A point of a surface in the output layout, in pixels of the saver's output.
-    static TPoint LayoutPoint(const WaylandWindow& window, double x, double y);
-
-    // WaylandSeat::Handler.
-    void KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) override;
-    void KeyboardFocusChanged(wl_surface* focus) override { focus_.KeyboardFocusChanged(focus); }
-    void PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) override;
-    void PointerMoved(wl_surface* surface, double x, double y) override;
-    void ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) override;
 
     wl_display* display_ = nullptr;
     std::unique_ptr<WaylandRegistry> registry_;
@@ -153,19 +144,15 @@ private:
     wp_viewporter* viewporter_ = nullptr;
     wp_fractional_scale_manager_v1* fractional_scales_ = nullptr;
     zxdg_output_manager_v1* output_manager_ = nullptr;
-    std::unique_ptr<WaylandSeat> seat_;
     WaylandOutputs outputs_;
     std::map<wl_surface*, WaylandWindow*> surfaces_;
     UserFocus focus_;
+    SeatInput input_;
 
     bool outputs_changed_ = false;
     std::optional<std::uint32_t> saver_output_;  // the global of the saver's output, once known
     bool saver_output_chosen_ = false;
     WaylandLayer layer_;
-    // Wayland tells the pointer's place only on our surfaces, and only once it moves there.
-    PointerReference pointer_;
-    std::pair<double, double> last_local_{0, 0};  // the pointer's place on its surface
-    bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
     std::set<std::uint32_t> pointer_asked_on_;  // the outputs whose new layer surface asks for the pointer's place
 };
 
