@@ -10,7 +10,11 @@ struct WaylandDriver {
     static QueuedPlatform& Platform() { return Wayland(); }
     static void LetTimePass(std::uint32_t milliseconds) { Wayland().Pause(milliseconds); }
     static WaylandPlatform& Wayland() {
-        static WaylandPlatform platform;
+        static WaylandPlatform& platform = []() -> WaylandPlatform& {
+            static WaylandPlatform made;
+            made.ChooseSaverOutput();
+            return made;
+        }();
         return platform;
     }
 };

@@ -1,21 +1,19 @@
 #include "forms/wayland/wayland_platform.h"
 
-#include <linux/input-event-codes.h>
-#include <poll.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "forms/cairo/font_aliases.h"
 #include "forms/form.h"
-#include "forms/desktop/key_symbols.h"
-#include "forms/desktop/monitor_layout.h"
+#include "forms/wayland/event_wait.h"
+#include "forms/wayland/output_monitors.h"
+#include "forms/wayland/output_probe.h"
 #include "forms/wayland/roundtrip.h"
-#include "forms/wayland/shm_buffers.h"
+#include "forms/wayland/saver_output.h"
+#include "forms/wayland/wayland_log.h"
+#include "forms/wayland/wayland_registry.h"
 #include "forms/wayland/wayland_window.h"
 #include "rtl/errors.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -32,26 +30,9 @@ const xdg_wm_base_listener wm_base_listener = {
     [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };
 
-// What libwayland last said: it prints its reasons for a broken connection on standard error,
-// where our own one line already says it; the line takes its words instead.
-std::string last_wayland_log;
-
-void RememberWaylandLog(const char* format, va_list arguments) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    last_wayland_log = text;
-    while (!last_wayland_log.empty() && (last_wayland_log.back() == '\n' || last_wayland_log.back() == ' ')) {
-        last_wayland_log.pop_back();
-    }
-}
-
 // How long a compositor may take to answer before the probe gives it up: a socket that accepts
 // and never answers (or speaks something else) must not hold the program.
 constexpr int ProbeAnswerMs = 3000;
-
-// While a frame waits to be shown, a window's timer still ticks now and then, so that what
-// the ticks keep going (the music's loop) goes on while the outputs are off.
-constexpr std::uint64_t PacedTickMs = 1000;
 
 }  // namespace
 
@@ -69,19 +50,15 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
     // A saver's surfaces go on the overlay layer where the compositor offers layer-shell, else
     // they are toplevels made fullscreen (GNOME, weston, cage): either will do.
     bool shell = false;
-    wl_registry* registry = wl_display_get_registry(display);
-    static const wl_registry_listener listener = {
-        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
-            if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 ||
-                std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
-                *static_cast<bool*>(data) = true;
+    RoundtripResult answer = RoundtripResult::Failed;
+    {
+        const WaylandRegistry registry(display, [&shell](std::uint32_t, const char* interface, std::uint32_t) {
+            if (IsInterface(interface, zwlr_layer_shell_v1_interface) || IsInterface(interface, xdg_wm_base_interface)) {
+                shell = true;
             }
-        },
-        [](void*, wl_registry*, std::uint32_t) {},
-    };
-    wl_registry_add_listener(registry, &listener, &shell);
-    const RoundtripResult answer = RoundtripOrEnd(display, ProbeAnswerMs, -1);
-    wl_registry_destroy(registry);
+        });
+        answer = RoundtripOrEnd(display, ProbeAnswerMs, -1);
+    }
     if (answer != RoundtripResult::Answered) {
         wl_display_disconnect(display);
         why_not = answer == RoundtripResult::TimedOut
@@ -98,8 +75,16 @@ wl_display* WaylandPlatform::ConnectUsable(std::string& why_not) {
     return display;
 }
 
-WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : layer_(layer) {
-    wl_log_set_handler_client(RememberWaylandLog);
+WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer)
+    : focus_([this](wl_surface* surface) { return WindowOf(surface) != nullptr; }),
+      input_(SeatInput::Windows{
+          [this](wl_surface* surface) { return WindowOf(surface); },
+          [this] { return SaverWindow(); },
+          [this] { return CursorHidden(); },
+          [this](wl_surface* focus) { focus_.KeyboardFocusChanged(focus); },
+      }),
+      layer_(layer) {
+    CaptureWaylandLog();
     display_ = display ? display : wl_display_connect(nullptr);
     if (!display_) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -112,17 +97,18 @@ WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : laye
         // The saver's own output went: the saver has nothing left to cover.
         if (saver_output_ && *saver_output_ == global) RequestEnd();
     };
-    registry_ = wl_display_get_registry(display_);
-    static const wl_registry_listener listener = {Global, GlobalRemove};
-    wl_registry_add_listener(registry_, &listener, this);
+    registry_ = std::make_unique<WaylandRegistry>(
+        display_, [this](std::uint32_t name, const char* interface, std::uint32_t version) {
+            GlobalAnnounced(name, interface, version);
+        },
+        [this](std::uint32_t name) { outputs_.Remove(name); });
     // The globals, then what each output tells of itself.
     bool answered = true;
     for (int round = 0; round < 3 && answered; ++round) {
         answered = RoundtripOrEnd(display_, ProbeAnswerMs, -1) == RoundtripResult::Answered;
     }
     if (!answered) {
-        wl_display_disconnect(display_);
-        display_ = nullptr;
+        Disconnect();
         throw Exception("the Wayland compositor did not answer");
     }
     const char* missing = !compositor_ || !shm_           ? "no shared-memory surfaces"
@@ -131,220 +117,109 @@ WaylandPlatform::WaylandPlatform(wl_display* display, WaylandLayer layer) : laye
                               ? "no layer-shell, which a background needs"
                               : nullptr;
     if (missing) {
-        wl_display_disconnect(display_);
-        display_ = nullptr;
+        Disconnect();
         throw Exception(std::string("the Wayland compositor offers ") + missing);
     }
 }
 
-WaylandPlatform::~WaylandPlatform() {
-    seat_.reset();
+WaylandPlatform::~WaylandPlatform() { Disconnect(); }
+
+void WaylandPlatform::Disconnect() {
+    // What was made of the globals goes before the globals, and they before the connection.
+    input_.LetGoOfSeat();
     outputs_.Clear();
-    if (output_manager_) zxdg_output_manager_v1_destroy(output_manager_);
-    if (wm_base_) xdg_wm_base_destroy(wm_base_);
-    if (viewporter_) wp_viewporter_destroy(viewporter_);
-    if (fractional_scales_) wp_fractional_scale_manager_v1_destroy(fractional_scales_);
-    if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
-    if (shm_) wl_shm_destroy(shm_);
-    if (compositor_) wl_compositor_destroy(compositor_);
-    if (registry_) wl_registry_destroy(registry_);
+    registry_.reset();
     if (display_) {
         wl_display_flush(display_);
         wl_display_disconnect(display_);
+        display_ = nullptr;
     }
 }
 
-void WaylandPlatform::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                             std::uint32_t version) {
-    auto* self = static_cast<WaylandPlatform*>(data);
-    const auto bind = [&](const wl_interface& type, std::uint32_t highest) {
-        return wl_registry_bind(registry, name, &type, std::min(version, highest));
-    };
-    if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-        self->compositor_ = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
-    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-        self->shm_ = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
-    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
-        self->layer_shell_ = static_cast<zwlr_layer_shell_v1*>(bind(zwlr_layer_shell_v1_interface, 4));
-    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
-        self->wm_base_ = static_cast<xdg_wm_base*>(bind(xdg_wm_base_interface, 2));
-        xdg_wm_base_add_listener(self->wm_base_, &wm_base_listener, self);
-    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
-        self->viewporter_ = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
-    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
-        self->fractional_scales_ =
-            static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
-    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
-        self->output_manager_ = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
-        self->outputs_.SetManager(self->output_manager_);
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        self->outputs_.Add(registry, name, version);
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_ &&
-               self->layer_ != WaylandLayer::Background) {
+void WaylandPlatform::GlobalAnnounced(std::uint32_t name, const char* interface, std::uint32_t version) {
+    WaylandRegistry& registry = *registry_;
+    if (IsInterface(interface, wl_compositor_interface)) {
+        compositor_ = registry.Bind(name, wl_compositor_interface, version, 4, wl_compositor_destroy);
+    } else if (IsInterface(interface, wl_shm_interface)) {
+        shm_ = registry.Bind(name, wl_shm_interface, version, 1, wl_shm_destroy);
+    } else if (IsInterface(interface, zwlr_layer_shell_v1_interface)) {
+        layer_shell_ = registry.Bind(name, zwlr_layer_shell_v1_interface, version, 4, zwlr_layer_shell_v1_destroy);
+    } else if (IsInterface(interface, xdg_wm_base_interface)) {
+        wm_base_ = registry.Bind(name, xdg_wm_base_interface, version, 2, xdg_wm_base_destroy);
+        xdg_wm_base_add_listener(wm_base_, &wm_base_listener, this);
+    } else if (IsInterface(interface, wp_viewporter_interface)) {
+        viewporter_ = registry.Bind(name, wp_viewporter_interface, version, 1, wp_viewporter_destroy);
+    } else if (IsInterface(interface, wp_fractional_scale_manager_v1_interface)) {
+        fractional_scales_ = registry.Bind(name, wp_fractional_scale_manager_v1_interface, version, 1,
+                                           wp_fractional_scale_manager_v1_destroy);
+    } else if (IsInterface(interface, zxdg_output_manager_v1_interface)) {
+        output_manager_ =
+            registry.Bind(name, zxdg_output_manager_v1_interface, version, 3, zxdg_output_manager_v1_destroy);
+        outputs_.SetManager(output_manager_);
+    } else if (IsInterface(interface, wl_output_interface)) {
+        outputs_.Add(registry.Handle(), name, version);
+    } else if (IsInterface(interface, wl_seat_interface) && !input_.HasSeat() && layer_ != WaylandLayer::Background) {
         // A background takes no input: it holds no seat, so keys and the pointer go past it.
-        WaylandSeat::Handler& handler = *self;
-        self->seat_ = std::make_unique<WaylandSeat>(static_cast<wl_seat*>(bind(wl_seat_interface, 4)), handler);
+        input_.TakeSeat(static_cast<wl_seat*>(registry.BindOwned(name, wl_seat_interface, version, 4)));
     }
-}
-
-void WaylandPlatform::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
-    static_cast<WaylandPlatform*>(data)->outputs_.Remove(name);
 }
 
 std::unique_ptr<NativeWindow> WaylandPlatform::CreateNativeWindow(TForm& form) {
     return std::make_unique<WaylandWindow>(*this, form);
 }
 
-void WaylandPlatform::FindSaverOutput() {
-    if (saver_output_searched_) return;
-    saver_output_searched_ = true;
-    SearchSaverOutput();
+void WaylandPlatform::ChooseSaverOutput(const std::string& name) {
+    if (saver_output_chosen_) return;
+    saver_output_chosen_ = true;
+    // Without layer-shell no surface could ask unseen: the first output the compositor names.
+    std::function<wl_output*()> probe_focused;
+    if (layer_shell_) {
+        // Where the compositor would put a surface of ours.
+        probe_focused = [this] {
+            return FlashBackgroundPixel(compositor_, shm_, layer_shell_, nullptr, [this] { return Roundtrip(); });
+        };
+    }
+    saver_output_ = PickSaverOutput(outputs_, name, probe_focused);
+    // A surface on no output is closed at once: the saver would run unseen, holding its single
+    // instance against every later one.
+    if (!saver_output_) EndWithError("the compositor has no output to show the saver on");
     // The monitors as the saver first sees them: changes are told from here on.
     outputs_changed_ = false;
     ArrangeOutputs();
 }
 
-void WaylandPlatform::SearchSaverOutput() {
-    if (!saver_output_name_.empty()) {
-        if (const WaylandOutput* output = outputs_.FindByName(saver_output_name_)) saver_output_ = output->global;
-        else std::fprintf(stderr, "morl: no output named '%s'; the saver takes the compositor's choice\n",
-                          saver_output_name_.c_str());
-        if (saver_output_) return;
-    }
-    // Without layer-shell no surface could ask unseen: the first output the compositor names.
-    const wl_output* focused = layer_shell_ ? ProbeFocusedOutput() : nullptr;
-    if (const WaylandOutput* output = outputs_.Find(focused)) {
-        saver_output_ = output->global;
-    } else if (!outputs_.List().empty()) {
-        saver_output_ = outputs_.List().front()->global;
-    } else {
-        // A surface on no output is closed at once: the saver would run unseen, holding its
-        // single instance against every later one.
-        EndWithError("the compositor has no output to show the saver on");
-    }
-}
-
-wl_output* WaylandPlatform::ProbeFocusedOutput() {
-    // Ask the compositor where it would put a surface of ours.
-    return FlashBackgroundPixel(nullptr);
-}
-
-wl_output* WaylandPlatform::FlashBackgroundPixel(wl_output* on) {
-    // A pixel on the background layer, without input, shown just long enough to hear which
-    // output it entered.
-    ShmBuffers pixel;
-    wl_surface* surface = wl_compositor_create_surface(compositor_);
-    wl_region* nothing = wl_compositor_create_region(compositor_);
-    wl_surface_set_input_region(surface, nothing);
-    wl_region_destroy(nothing);
-    zwlr_layer_surface_v1* layer = zwlr_layer_shell_v1_get_layer_surface(
-        layer_shell_, surface, on, ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "morl-probe");
-    struct Probe {
-        bool configured = false;
-        wl_output* entered = nullptr;
-    } probe;
-    static const zwlr_layer_surface_v1_listener layer_listener = {
-        [](void* data, zwlr_layer_surface_v1* layer_surface, std::uint32_t serial, std::uint32_t, std::uint32_t) {
-            zwlr_layer_surface_v1_ack_configure(layer_surface, serial);
-            static_cast<Probe*>(data)->configured = true;
-        },
-        [](void*, zwlr_layer_surface_v1*) {},
-    };
-    // The compositor is bound at version 4: a surface gets only enter and leave, however many events a newer
-    // libwayland declares.
-    static const wl_surface_listener surface_listener = [] {
-        wl_surface_listener events{};
-        events.enter = [](void* data, wl_surface*, wl_output* output) { static_cast<Probe*>(data)->entered = output; };
-        events.leave = [](void*, wl_surface*, wl_output*) {};
-        return events;
-    }();
-    zwlr_layer_surface_v1_add_listener(layer, &layer_listener, &probe);
-    wl_surface_add_listener(surface, &surface_listener, &probe);
-    zwlr_layer_surface_v1_set_size(layer, 1, 1);
-    zwlr_layer_surface_v1_set_anchor(layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-    wl_surface_commit(surface);
-    for (int round = 0; round < 20 && !probe.configured && Roundtrip(); ++round) {
-    }
-    if (probe.configured && pixel.Make(shm_, 1, 1)) {
-        wl_surface_attach(surface, pixel.Buffers()[0].buffer, 0, 0);
-        wl_surface_damage_buffer(surface, 0, 0, 1, 1);
-        wl_surface_commit(surface);
-        for (int round = 0; round < 20 && !probe.entered && Roundtrip(); ++round) {
-        }
-    }
-    zwlr_layer_surface_v1_destroy(layer);
-    wl_surface_destroy(surface);
-    Roundtrip();
-    return probe.entered;
-}
-
 void WaylandPlatform::LayerSurfaceShown(const WaylandOutput* output) {
     // Flashed after the events at hand are handled: not from inside a window's flush.
-    if (seat_ && seat_->Pointer() && !pointer_.Placed()) pointer_asked_on_.insert(output ? output->global : 0);
+    if (input_.Pointer() && !input_.PointerPlaced()) pointer_asked_on_.insert(output ? output->global : 0);
 }
 
 void WaylandPlatform::AskForPointerPlace() {
     std::set<std::uint32_t> asked;
     asked.swap(pointer_asked_on_);
     for (const std::uint32_t global : asked) {
-        if (pointer_.Placed() || !layer_shell_) return;
+        if (input_.PointerPlaced() || !layer_shell_) return;
         const WaylandOutput* output = outputs_.FindByGlobal(global);
         if (global != 0 && !output) continue;  // the output went meanwhile
-        FlashBackgroundPixel(output ? output->output : nullptr);
+        FlashBackgroundPixel(compositor_, shm_, layer_shell_, output ? output->output : nullptr,
+                             [this] { return Roundtrip(); });
     }
 }
 
-const WaylandOutput* WaylandPlatform::SaverOutput() {
-    FindSaverOutput();
+const WaylandOutput* WaylandPlatform::SaverOutput() const {
     return saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
 }
 
-TPoint WaylandPlatform::CornerOf(const WaylandOutput& output) const {
-    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
-    if (!saver) return TPoint{0, 0};
-    // Around the saver's output, in its pixels.
-    const double factor = saver->PixelsPerLogical();
-    return TPoint{static_cast<std::int32_t>(std::lround((output.layout.Left - saver->layout.Left) * factor)),
-                  static_cast<std::int32_t>(std::lround((output.layout.Top - saver->layout.Top) * factor))};
-}
-
-std::vector<TMonitor> WaylandPlatform::Monitors() const {
-    // Measuring the screen first decides which output the saver takes.
-    if (!ScreenFixed()) const_cast<WaylandPlatform*>(this)->FindSaverOutput();
-    return DesktopPlatform::Monitors();
-}
-
 void WaylandPlatform::ArrangeOutputs() {
-    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
-    std::vector<TRect> in_layout;
     std::size_t primary = 0;
-    if (saver) {
-        for (const auto& output : outputs_.List()) {
-            if (output.get() != saver && !output->done) continue;
-            if (output.get() == saver) primary = in_layout.size();
-            // The layout is in logical pixels; the saver's output counts in its own.
-            const double factor = saver->PixelsPerLogical();
-            const auto left = static_cast<std::int32_t>(std::lround(output->layout.Left * factor));
-            const auto top = static_cast<std::int32_t>(std::lround(output->layout.Top * factor));
-            in_layout.push_back(TRect{left, top, left + output->pixel_width, top + output->pixel_height});
-        }
-    }
+    const std::vector<TRect> in_layout = MonitorsOf(outputs_.List(), SaverOutput(), primary);
     // Without an output, a screen of the size a saver expects at least.
     ArrangeDesktopMonitors(in_layout, primary, 1024, 768);
 }
 
 std::int32_t WaylandPlatform::PixelsPerInch() const {
-    const_cast<WaylandPlatform*>(this)->FindSaverOutput();
-    const WaylandOutput* saver = saver_output_ ? outputs_.FindByGlobal(*saver_output_) : nullptr;
+    const WaylandOutput* saver = SaverOutput();
     // Text keeps its size on the glass at any scale.
     return static_cast<std::int32_t>(std::lround(96 * (saver ? saver->PixelsPerLogical() : 1.0)));
-}
-
-const WaylandOutput* WaylandPlatform::OutputAt(TPoint corner) const {
-    for (const auto& output : outputs_.List()) {
-        if (CornerOf(*output) == corner) return output.get();
-    }
-    return nullptr;
 }
 
 void WaylandPlatform::OutputsChanged() {
@@ -353,7 +228,7 @@ void WaylandPlatform::OutputsChanged() {
 }
 
 void WaylandPlatform::TellOutputChanges() {
-    if (!outputs_changed_ || !saver_output_searched_) return;
+    if (!outputs_changed_ || !saver_output_chosen_) return;
     outputs_changed_ = false;
     // The forms hear of it when the monitors they see change: an output came, went or was resized.
     ArrangeOutputs();
@@ -363,7 +238,7 @@ void WaylandPlatform::ConnectionLost() {
     const int error = wl_display_get_error(display_);
     std::string why = error ? std::string("lost the connection to the compositor: ") + std::strerror(error)
                             : std::string("the compositor closed the connection");
-    if (!last_wayland_log.empty()) why += " (" + last_wayland_log + ")";
+    if (!LastWaylandLog().empty()) why += " (" + LastWaylandLog() + ")";
     EndWithError(why);
 }
 
@@ -382,32 +257,12 @@ bool WaylandPlatform::Roundtrip() {
 void WaylandPlatform::Pump(int timeout_ms) {
     FlushWindows();
     if (!pointer_asked_on_.empty()) AskForPointerPlace();
-    // A connection that failed is never answered: no wait on it.
-    if (wl_display_get_error(display_) != 0) {
-        ConnectionLost();
-        return;
-    }
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) {
-            ConnectionLost();
-            return;
-        }
-    }
-    wl_display_flush(display_);
-    // Messages are posted only from inside the dispatch below, after which the loop looks at
-    // its queue again: nothing else needs to wake this wait.
-    pollfd fds[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {EndSignalsFd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout_ms);
-    if (ready > 0 && (fds[0].revents & POLLIN)) {
-        if (wl_display_read_events(display_) < 0) ConnectionLost();
-    } else {
-        wl_display_cancel_read(display_);
-    }
-    if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP))) ConnectionLost();
-    if (wl_display_dispatch_pending(display_) < 0) ConnectionLost();
+    const EventWait wait = WaitForCompositor(display_, EndSignalsFd(), timeout_ms);
+    if (wait.failed) ConnectionLost();
+    if (!wait.read) return;
     NoticeDeactivation();
     TellOutputChanges();
-    if (fds[1].revents & POLLIN) EndSignalArrived();
+    if (wait.end_signal) EndSignalArrived();
 }
 
 bool WaylandPlatform::WaitForEvents(std::optional<std::uint64_t> until_ms) {
@@ -422,39 +277,32 @@ void WaylandPlatform::PollEvents() { Pump(0); }
 bool WaylandPlatform::TimerMayTick(WindowHandle handle) {
     const RegisteredWindow* registered = FindRegistered(handle);
     if (!registered || !registered->native) return true;
-    const auto* window = static_cast<const WaylandWindow*>(registered->native);
-    const std::uint64_t now = NowMs();
-    std::uint64_t& last = last_paced_tick_[handle];
-    if (!window->FramePending()) {
-        last = now;
-        if (paced_tick_ == handle) paced_tick_ = 0;
-        return true;
-    }
-    if (now - last >= PacedTickMs) {
-        last = now;
-        paced_tick_ = handle;
-        return true;
-    }
-    return false;
+    return static_cast<WaylandWindow*>(registered->native)->TimerMayTick(NowMs());
 }
 
 void WaylandPlatform::DispatchToForm(TForm& form, const TMsg& msg) {
-    const bool paced = msg.message == wm::Timer && msg.hwnd != 0 && msg.hwnd == paced_tick_;
-    if (paced) paced_tick_ = 0;
-    resting_ = paced;
+    const RegisteredWindow* registered = msg.message == wm::Timer && msg.hwnd != 0 ? FindRegistered(msg.hwnd) : nullptr;
+    auto* ticking = registered ? static_cast<WaylandWindow*>(registered->native) : nullptr;
+    if (!ticking || !ticking->TakeOccasionalTick()) {
+        DesktopPlatform::DispatchToForm(form, msg);
+        return;
+    }
+    // An occasional tick draws on none of our windows: a saver's tick draws its covers too.
+    RestWindows(true);
     DesktopPlatform::DispatchToForm(form, msg);
-    resting_ = false;
+    RestWindows(false);
+}
+
+void WaylandPlatform::RestWindows(bool resting) {
+    // Every window of ours still there (the tick may have closed some, or made some).
+    for (const auto& [handle, registered] : Windows()) {
+        if (registered.native) static_cast<WaylandWindow*>(registered.native)->Rest(resting);
+    }
 }
 
 WaylandWindow* WaylandPlatform::WindowOf(wl_surface* surface) const {
     const auto found = surfaces_.find(surface);
     return found == surfaces_.end() ? nullptr : found->second;
-}
-
-TPoint WaylandPlatform::LayoutPoint(const WaylandWindow& window, double x, double y) {
-    const TPoint corner = window.Origin();
-    return TPoint{corner.x + static_cast<std::int32_t>(x * window.Scale()),
-                  corner.y + static_cast<std::int32_t>(y * window.Scale())};
 }
 
 WaylandWindow* WaylandPlatform::SaverWindow() const {
@@ -464,88 +312,9 @@ WaylandWindow* WaylandPlatform::SaverWindow() const {
     return nullptr;
 }
 
-void WaylandPlatform::WindowActivated(WaylandWindow& window, bool activated) {
-    if (activated) activated_.insert(&window);
-    else activated_.erase(&window);
-}
-
-void WaylandPlatform::WindowGone(WaylandWindow& window) {
-    if (activated_.erase(&window) > 0 && activated_.empty()) activation_was_ours_ = false;
-}
-
-void WaylandPlatform::KeyboardFocusChanged(wl_surface* focus) {
-    // The keyboard leaving a surface of ours that is gone already (a cover whose output went:
-    // the compositor closed it and we destroyed it before the leave came) is no turning away of
-    // the user's. The keyboard was not taken from us: it is taken up again where it next enters.
-    const bool left_a_closed_surface = !focus && keyboard_surface_ && !WindowOf(keyboard_surface_);
-    keyboard_surface_ = focus;
-    keyboard_ours_ = WindowOf(focus) != nullptr;
-    if (left_a_closed_surface) keyboard_was_ours_ = false;
-}
-
 void WaylandPlatform::NoticeDeactivation() {
-    const bool keyboard_left = keyboard_was_ours_ && !keyboard_ours_;
-    const bool activation_left = activation_was_ours_ && activated_.empty();
-    keyboard_was_ours_ = keyboard_ours_;
-    activation_was_ours_ = !activated_.empty();
-    if (!keyboard_left && !activation_left) return;
-    if (WaylandWindow* saver = SaverWindow()) saver->Post(wm::ActivateApp, 0, 0, pointer_.Position());
-}
-
-void WaylandPlatform::KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) {
-    // Exclusive keyboard focus may reach us before the surface has it: the saver's window.
-    WaylandWindow* window = WindowOf(focus);
-    if (!window) window = SaverWindow();
-    if (!window) return;
-    const KeyMessage key = TranslateKey(key_symbol, down, alt_held);
-    window->Post(key.message, key.virtual_key, 1, pointer_.Position());
-}
-
-void WaylandPlatform::PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) {
-    WaylandWindow* window = WindowOf(surface);
-    if (!window) return;
-    if (CursorHidden() && seat_ && seat_->Pointer()) {
-        wl_pointer_set_cursor(seat_->Pointer(), serial, nullptr, 0, 0);
-    }
-    last_local_ = {x, y};
-    // Arriving is no movement: the first place becomes the reference, later ones are moves
-    // (from one output's surface to another's), but for the first after a new layout, which
-    // keeps the pointer where GetCursorPos said it was.
-    if (!pointer_.Placed() || pointer_rebase_) {
-        pointer_rebase_ = false;
-        pointer_.PlaceAt(LayoutPoint(*window, x, y));
-        return;
-    }
-    PointerMoved(surface, x, y);
-}
-
-void WaylandPlatform::PointerMoved(wl_surface* surface, double x, double y) {
-    WaylandWindow* window = WindowOf(surface);
-    if (!window) return;
-    last_local_ = {x, y};
-    if (!pointer_.Placed()) {
-        PointerEntered(surface, 0, x, y);
-        return;
-    }
-    pointer_.MoveTo(LayoutPoint(*window, x, y));
-    const TPoint position = pointer_.Position();
-    const TPoint client{position.x - window->Origin().x, position.y - window->Origin().y};
-    window->Post(wm::MouseMove, 0, MakeMouseLParam(client.x, client.y), position);
-}
-
-void WaylandPlatform::ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) {
-    WaylandWindow* window = WindowOf(surface);
-    if (!window) return;
-    std::uint32_t message = 0;
-    switch (button) {
-        case BTN_LEFT: message = down ? wm::LButtonDown : wm::LButtonUp; break;
-        case BTN_RIGHT: message = down ? wm::RButtonDown : wm::RButtonUp; break;
-        default: return;
-    }
-    // A click is judged inside the window: it carries its true place there.
-    const TPoint client{static_cast<std::int32_t>(last_local_.first * window->Scale()),
-                        static_cast<std::int32_t>(last_local_.second * window->Scale())};
-    window->Post(message, 0, MakeMouseLParam(client.x, client.y), pointer_.Position());
+    if (!focus_.TakeTurningAway()) return;
+    if (WaylandWindow* saver = SaverWindow()) saver->Post(wm::ActivateApp, 0, 0, input_.PointerPosition());
 }
 
 }  // namespace morl

@@ -7,12 +7,12 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 
 #include "forms/desktop/desktop_platform.h"
-#include "forms/desktop/pointer_reference.h"
+#include "forms/wayland/output_monitors.h"
+#include "forms/wayland/user_focus.h"
 #include "forms/wayland/wayland_outputs.h"
-#include "forms/wayland/wayland_seat.h"
+#include "forms/wayland/seat_input.h"
 
 struct zwlr_layer_shell_v1;
 struct wp_fractional_scale_manager_v1;
@@ -22,6 +22,7 @@ struct zxdg_output_manager_v1;
 
 namespace morl {
 
+class WaylandRegistry;
 class WaylandWindow;
 
 // How the forms without a border (the saver window, the covers) take their outputs: above
@@ -35,7 +36,9 @@ enum class WaylandLayer { Overlay, Background };
 // they draw into shared-memory buffers with the shared cairo device, paced by the compositor's
 // frame callbacks. Input and timers become the framework's messages in the shared queue. Error
 // reports go to standard error only: the dialog, which shows boxes, runs on X11.
-class WaylandPlatform : public DesktopPlatform, private WaylandSeat::Handler {
+// The platform owns the parts that do each of this (the registry, the outputs, the seat's
+// input, the user's focus, each window's pacing) and the windows by their surfaces.
+class WaylandPlatform : public DesktopPlatform {
 public:
     // Takes the connection given (it then owns it), or connects to the compositor named by
     // $WAYLAND_DISPLAY; throws when there is none, or it lacks what a saver needs. The forms
@@ -49,18 +52,18 @@ public:
     // layer-shell: the connection, for the platform to take, or nullptr and why not.
     static wl_display* ConnectUsable(std::string& why_not);
 
-    // The output the saver window goes on; by default the one the compositor gives a surface
-    // (the focused one). Must be set before the screen is measured.
-    void SetSaverOutput(std::string name) { saver_output_name_ = std::move(name); }
+    // Chooses the output the saver window goes on, once, before any form is made: the one named,
+    // or else the one the compositor gives a surface (the focused one); then the monitors are
+    // arranged around it. Ends the run when the compositor has no output at all.
+    void ChooseSaverOutput(const std::string& name = {});
     WaylandLayer Layer() const { return layer_; }
-    // The output the saver window covers; nullptr when it went.
-    const WaylandOutput* SaverOutput();
+    // The output the saver window covers; nullptr when it went, or before it is chosen.
+    const WaylandOutput* SaverOutput() const;
 
     // Platform.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::int32_t PixelsPerInch() const override;
-    std::vector<TMonitor> Monitors() const override;
-    TPoint GetCursorPos() const override { return pointer_.Position(); }
+    TPoint GetCursorPos() const override { return input_.PointerPosition(); }
 
     // For the windows.
     wl_display* Display() const { return display_; }
@@ -75,13 +78,13 @@ public:
     wp_fractional_scale_manager_v1* FractionalScales() const { return viewporter_ ? fractional_scales_ : nullptr; }
     const WaylandOutput* OutputByGlobal(std::uint32_t global) const { return outputs_.FindByGlobal(global); }
     // The output whose corner is at this point of the framework's screen; nullptr for none.
-    const WaylandOutput* OutputAt(TPoint corner) const;
+    const WaylandOutput* OutputAt(TPoint corner) const { return morl::OutputAt(outputs_.List(), SaverOutput(), corner); }
     // The framework's screen coordinates of an output's corner.
-    TPoint CornerOf(const WaylandOutput& output) const;
+    TPoint CornerOf(const WaylandOutput& output) const { return morl::CornerOf(output, SaverOutput()); }
     // A window's pixels changed against its logical size (a new scale or mode): the compositor
     // enters the pointer anew, and the place it then reports is the same pointer in other
     // pixels, not a move.
-    void RebasePointer() { pointer_rebase_ = true; }
+    void RebasePointer() { input_.RebasePointer(); }
     // A layer surface of ours showed its first frame. Some compositors (sway 1.10) look for the
     // surface under the pointer as a layer surface maps but before its first buffer is in
     // their picture, and so tell the pointer's place (with the chance to hide the cursor) only
@@ -90,15 +93,12 @@ public:
     // then brings the pointer's enter at once.
     void LayerSurfaceShown(const WaylandOutput* output);
     // A fullscreen toplevel of ours was activated by the compositor, or lost that state.
-    void WindowActivated(WaylandWindow& window, bool activated);
+    void WindowActivated(WaylandWindow& window, bool activated) { focus_.WindowActivated(window, activated); }
     // A window's surfaces went (its output went, or it was hidden): what it held is no longer
     // taken from us by the user.
-    void WindowGone(WaylandWindow& window);
+    void WindowGone(WaylandWindow& window) { focus_.WindowGone(window); }
     void RegisterSurface(wl_surface* surface, WaylandWindow& window) { surfaces_[surface] = &window; }
     void UnregisterSurface(wl_surface* surface) { surfaces_.erase(surface); }
-    // Whether the message being handled is a timer's occasional tick while the compositor shows
-    // no frames: the windows draw nothing then.
-    bool Resting() const { return resting_; }
     // Waits for the compositor's answers (a configure), dispatching them; false when it went, or
     // when the run is ending (SIGTERM ends the wait even while the compositor does not answer).
     bool Roundtrip();
@@ -110,9 +110,10 @@ protected:
     void DispatchToForm(TForm& form, const TMsg& msg) override;
 
 private:
-    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t version);
-    static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+    // Lets go of everything bound, then of the connection.
+    void Disconnect();
+    // Binds what a saver uses of the compositor's globals.
+    void GlobalAnnounced(std::uint32_t name, const char* interface, std::uint32_t version);
     // Handles what the compositor sent, waiting up to the given time (negative: without end).
     void Pump(int timeout_ms);
     // The connection failed: every loop ends, and the run with an error.
@@ -121,35 +122,21 @@ private:
     void TellOutputChanges();
     // The monitors as the outputs now are, around the saver's output, in its pixels.
     void ArrangeOutputs();
-    void FindSaverOutput();
-    void SearchSaverOutput();
-    // The output the compositor puts a new layer surface on (the focused one), if it tells.
-    wl_output* ProbeFocusedOutput();
-    // Shows a pixel on the background layer of that output (nullptr: the compositor's choice),
-    // without input, until it is seen, and takes it away again: the output it entered.
-    wl_output* FlashBackgroundPixel(wl_output* on);
     // Once a layer surface shows its first frame while the pointer's place is not yet told:
     // see LayerSurfaceShown.
     void AskForPointerPlace();
     WaylandWindow* WindowOf(wl_surface* surface) const;
+    // Whether our windows draw nothing: while an occasional tick is handled.
+    void RestWindows(bool resting);
     // The window of the form that covers the saver's output (the saver itself), if shown.
     WaylandWindow* SaverWindow() const;
     // Once the events at hand are handled: when the keyboard, or the activated state, went from
     // our windows to something else (the overview, another window raised, a lock), the saver
     // is told it was deactivated. Passing between two of our windows is no such thing.
     void NoticeDeactivation();
-    // A point of a surface in the output layout, in pixels of the saver's output.
-    static TPoint LayoutPoint(const WaylandWindow& window, double x, double y);
-
-    // WaylandSeat::Handler.
-    void KeyChanged(wl_surface* focus, std::uint32_t key_symbol, bool down, bool alt_held) override;
-    void KeyboardFocusChanged(wl_surface* focus) override;
-    void PointerEntered(wl_surface* surface, std::uint32_t serial, double x, double y) override;
-    void PointerMoved(wl_surface* surface, double x, double y) override;
-    void ButtonChanged(wl_surface* surface, std::uint32_t button, bool down) override;
 
     wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
+    std::unique_ptr<WaylandRegistry> registry_;
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     zwlr_layer_shell_v1* layer_shell_ = nullptr;
@@ -157,31 +144,16 @@ private:
     wp_viewporter* viewporter_ = nullptr;
     wp_fractional_scale_manager_v1* fractional_scales_ = nullptr;
     zxdg_output_manager_v1* output_manager_ = nullptr;
-    std::unique_ptr<WaylandSeat> seat_;
     WaylandOutputs outputs_;
     std::map<wl_surface*, WaylandWindow*> surfaces_;
+    UserFocus focus_;
+    SeatInput input_;
 
     bool outputs_changed_ = false;
-    std::string saver_output_name_;
     std::optional<std::uint32_t> saver_output_;  // the global of the saver's output, once known
-    bool saver_output_searched_ = false;
+    bool saver_output_chosen_ = false;
     WaylandLayer layer_;
-    // Wayland tells the pointer's place only on our surfaces, and only once it moves there.
-    PointerReference pointer_;
-    std::pair<double, double> last_local_{0, 0};  // the pointer's place on its surface
-    bool pointer_rebase_ = false;  // a window was laid out anew since the pointer last entered
     std::set<std::uint32_t> pointer_asked_on_;  // the outputs whose new layer surface asks for the pointer's place
-    std::map<WindowHandle, std::uint64_t> last_paced_tick_;
-    WindowHandle paced_tick_ = 0;  // the window whose posted tick is an occasional one
-    bool resting_ = false;
-    // Which of our windows the user is with: the keyboard's focus, the activated toplevels, and
-    // whether each was ever ours (a compositor without a keyboard, or without activation, never
-    // takes away what it never gave).
-    bool keyboard_ours_ = false;
-    bool keyboard_was_ours_ = false;
-    wl_surface* keyboard_surface_ = nullptr;  // where the keyboard last entered; only compared
-    std::set<const WaylandWindow*> activated_;
-    bool activation_was_ours_ = false;
 };
 
 }  // namespace morl

@@ -290,7 +290,7 @@ bool WaylandWindow::BeginDrawing(const TRect& damage) {
     if (!surface_ || !configured_ || !buffers_.Made()) return false;
     // The occasional tick that keeps the music going while the compositor shows no frames
     // draws nothing: no frame of it could be shown, and the next tick draws the whole picture.
-    if (platform_.Resting()) return false;
+    if (resting_) return false;
     if (!drawing_) {
         drawing_ = buffers_.Free(shown_);
         if (!drawing_) {

@@ -9,6 +9,7 @@
 #include "forms/cairo/cairo_device.h"
 #include "forms/cairo/text_boxes.h"
 #include "forms/desktop/queued_window.h"
+#include "forms/wayland/frame_pacer.h"
 #include "forms/wayland/shm_buffers.h"
 // Which surface a form gets, and the saver window among them, follow its role.
 #include "forms/window_role.h"
@@ -44,6 +45,12 @@ public:
     // Whether the window waits for the compositor to show its last frame, or has no buffer to
     // draw the next into.
     bool FramePending() const;
+    // Whether the window's timer may tick now: while it waits for a frame, only now and then.
+    bool TimerMayTick(std::uint64_t now_ms) { return pacer_.TimerMayTick(FramePending(), now_ms); }
+    // The window's tick is about to be handled: true (once) when it is an occasional one.
+    bool TakeOccasionalTick() { return pacer_.TakeOccasionalTick(); }
+    // While an occasional tick is handled, the window rests: it draws nothing.
+    void Rest(bool resting) { resting_ = resting; }
     // Sends what was drawn since the last frame, when the compositor is ready for it.
     void Flush() override;
     // The output the window covered went away, or the compositor closed the window.
@@ -97,6 +104,8 @@ private:
     TRect damage_{};                            // what this frame changed
     std::array<TRect, ShmBuffers::Count> stale_{};  // what each buffer misses of the frames shown since
     bool lost_drawing_ = false;                 // something was drawn while no buffer was free
+    FramePacer pacer_;
+    bool resting_ = false;  // an occasional tick is being handled: nothing is drawn
 
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_surface_ = nullptr;

@@ -85,6 +85,11 @@ void FormWindow::ReportMotion() {
     }
 }
 
+void FormWindow::resize(int x, int y, int width, int height) {
+    Fl_Window::resize(x, y, width, height);
+    owner_.UpdateSurface();
+}
+
 void FormWindow::draw() {
     // The form paints everything but its children; the memo draws itself on top.
     if (damage() & ~FL_DAMAGE_CHILD) owner_.Paint();
@@ -274,11 +279,6 @@ void X11Window::InvalidateRect(const TRect& rect) {
 
 std::unique_ptr<NativeMemo> X11Window::CreateMemo(TMemo& memo) {
     return std::make_unique<X11Memo>(platform_, widget_, memo);
-}
-
-CanvasDevice& X11Window::Device() {
-    UpdateSurface();
-    return device_;
 }
 
 }  // namespace morl

@@ -22,6 +22,8 @@ public:
     FormWindow(X11Window& owner, int width, int height);
     int handle(int event) override;
     void draw() override;
+    // However the window was resized (by the form, or by the window manager), its surface follows.
+    void resize(int x, int y, int width, int height) override;
 
 private:
     // Posts a move when the pointer is somewhere new.
@@ -58,12 +60,12 @@ public:
     void Invalidate() override;
     void InvalidateRect(const TRect& rect) override;
     std::unique_ptr<NativeMemo> CreateMemo(TMemo& memo) override;
-    CanvasDevice& Device() override;
+    CanvasDevice& Device() override { return device_; }
     void Flush() override;
-
-private:
     // The surface exists once the X window does; it follows the window's size.
     void UpdateSurface();
+
+private:
     void DropSurface();
     // A one-bit mask on the window's server, for the drawing device.
     cairo_surface_t* CreateBitmap(std::int32_t width, std::int32_t height);

@@ -6,12 +6,13 @@
 #include <wayland-client.h>
 
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
+#include "forms/wayland/wayland_registry.h"
 #include "morl/linux/idle_sources.h"
 
 namespace morl {
@@ -27,18 +28,16 @@ public:
         if (fd_watch_) g_source_remove(fd_watch_);
         if (notification_) ext_idle_notification_v1_destroy(notification_);
         if (kde_timeout_) org_kde_kwin_idle_timeout_release(kde_timeout_);
-        if (notifier_) ext_idle_notifier_v1_destroy(notifier_);
-        if (kde_idle_) org_kde_kwin_idle_destroy(kde_idle_);
-        if (seat_) wl_seat_destroy(seat_);
-        if (registry_) wl_registry_destroy(registry_);
+        registry_.reset();
         wl_display_disconnect(display_);
     }
 
     // Finds the globals; false, with why set, when the compositor offers no idle protocol.
     bool Bind(std::string& why) {
-        registry_ = wl_display_get_registry(display_);
-        static const wl_registry_listener listener = {&Global, &GlobalRemoved};
-        wl_registry_add_listener(registry_, &listener, this);
+        registry_ = std::make_unique<WaylandRegistry>(
+            display_, [this](std::uint32_t name, const char* interface, std::uint32_t version) {
+                GlobalAnnounced(name, interface, version);
+            });
         if (wl_display_roundtrip(display_) < 0) {
             why = "the Wayland compositor did not answer";
             return false;
@@ -89,21 +88,17 @@ private:
         return G_SOURCE_REMOVE;
     }
 
-    static void Global(void* self_data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t) {
-        auto* self = static_cast<WaylandIdleSource*>(self_data);
-        if (std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0 && !self->notifier_) {
-            self->notifier_ = static_cast<ext_idle_notifier_v1*>(
-                wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
-        } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0 && !self->kde_idle_) {
-            self->kde_idle_ =
-                static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
-        } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_) {
+    void GlobalAnnounced(std::uint32_t name, const char* interface, std::uint32_t version) {
+        WaylandRegistry& registry = *registry_;
+        if (IsInterface(interface, ext_idle_notifier_v1_interface) && !notifier_) {
+            notifier_ = registry.Bind(name, ext_idle_notifier_v1_interface, version, 1, ext_idle_notifier_v1_destroy);
+        } else if (IsInterface(interface, org_kde_kwin_idle_interface) && !kde_idle_) {
+            kde_idle_ = registry.Bind(name, org_kde_kwin_idle_interface, version, 1, org_kde_kwin_idle_destroy);
+        } else if (IsInterface(interface, wl_seat_interface) && !seat_) {
             // The first seat: a desktop with several has the others for other people.
-            self->seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+            seat_ = registry.Bind(name, wl_seat_interface, version, 1, wl_seat_destroy);
         }
     }
-    static void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
     static void NotifierIdled(void* self, ext_idle_notification_v1*) { static_cast<WaylandIdleSource*>(self)->Idled(); }
     static void NotifierResumed(void*, ext_idle_notification_v1*) {}
     static void KdeIdle(void* self, org_kde_kwin_idle_timeout*) { static_cast<WaylandIdleSource*>(self)->Idled(); }
@@ -114,7 +109,7 @@ private:
 
     wl_display* display_;
     std::chrono::milliseconds idle_time_;
-    wl_registry* registry_ = nullptr;
+    std::unique_ptr<WaylandRegistry> registry_;
     wl_seat* seat_ = nullptr;
     ext_idle_notifier_v1* notifier_ = nullptr;
     org_kde_kwin_idle* kde_idle_ = nullptr;

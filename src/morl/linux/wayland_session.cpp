@@ -19,9 +19,10 @@ public:
         : platform_(display, options.background ? WaylandLayer::Background : WaylandLayer::Overlay) {
         platform_.EndOnSignals();
         platform_.media_factory = media;
-        if (!options.output.empty()) platform_.SetSaverOutput(options.output);
         // A background is under the windows: the cursor is the desktop's.
         if (options.background) platform_.SetCursorHiding(false);
+        // Once the end signals end its waits: the choice may ask the compositor a few things.
+        platform_.ChooseSaverOutput(options.output);
     }
     Platform& WindowSystem() override { return platform_; }
     bool EndedWithError() const override { return platform_.EndedWithError(); }
