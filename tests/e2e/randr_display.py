@@ -59,7 +59,8 @@ def _modeline(width, height):
             height, height + 3, height + 6, vtotal]
 
 
-def _xrandr(env, *args):
+def xrandr(env, *args):
+    """What xrandr says to the arguments; a refusal (its exit status) raises Refused."""
     try:
         result = subprocess.run(["xrandr", *map(str, args)], env=env, capture_output=True, text=True, timeout=30)
     except subprocess.TimeoutExpired:
@@ -73,7 +74,7 @@ def monitors_shown(env):
     """The monitors RandR lists, as (width, height, left, top), in its order, and the index of
     the primary one (or None)."""
     shown, primary = [], None
-    for line in _xrandr(env, "--listmonitors").splitlines()[1:]:
+    for line in xrandr(env, "--listmonitors").splitlines()[1:]:
         found = re.match(r"\s*\d+: \+(\*?)\S+ (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", line)
         if not found:
             raise Refused(f"xrandr lists a monitor as {line!r}")
@@ -89,12 +90,12 @@ def _arrange(monitors, env):
     arrangement = ["--fb", f"{sum(w for w, _ in monitors)}x{max(h for _, h in monitors)}", "--dpi", 96]
     for number, (width, height, left, top) in enumerate(placed):
         output, mode = f"DUMMY{number}", f"morl{number}_{width}x{height}"
-        _xrandr(env, "--newmode", mode, *_modeline(width, height))
-        _xrandr(env, "--addmode", output, mode)
+        xrandr(env, "--newmode", mode, *_modeline(width, height))
+        xrandr(env, "--addmode", output, mode)
         arrangement += ["--output", output, "--mode", mode, "--pos", f"{left}x{top}"]
         if number == 0:
             arrangement.append("--primary")
-    _xrandr(env, *arrangement)
+    xrandr(env, *arrangement)
     shown = monitors_shown(env)
     if shown != (placed, 0):
         raise Refused(f"RandR shows the monitors as {shown}, not {(placed, 0)}")

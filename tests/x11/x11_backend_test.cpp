@@ -6,6 +6,7 @@
 #include <FL/Enumerations.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/dpms.h>
 #include <cairo-xlib.h>
 
@@ -301,6 +302,120 @@ TEST_F(X11Backend, TimerTicksArriveAsTimerMessagesUntilStopped) {
     Drain();
     platform_.Pause(80);
     EXPECT_FALSE(platform_.TakeWaitingMessage(tick)) << "a tick after the timer stopped";
+}
+
+// Another client's grab of the server holds back everything we send: the frame just drawn
+// stays pending for as long as the grab lasts.
+struct ServerGrab {
+    Display* other = XOpenDisplay(nullptr);
+    ServerGrab() {
+        if (!other) return;
+        XGrabServer(other);
+        XSync(other, False);
+    }
+    ~ServerGrab() { Release(); }
+    void Release() {
+        if (!other) return;
+        XUngrabServer(other);
+        XCloseDisplay(other);
+        other = nullptr;
+    }
+};
+
+TEST_F(X11Backend, TicksDueWhileTheServerIsBusyWithTheLastFrameAreDroppedSaveOneASecond) {
+    ShowAndSettle();
+    form_->SetNativeTimer(7, 25);
+    TMsg tick;
+    ASSERT_TRUE(NextMessage(wm::Timer, tick));
+    EXPECT_FALSE(platform_.FramePending()) << "the server is idle";
+
+    ServerGrab grab;
+    ASSERT_NE(grab.other, nullptr);
+    dynamic_cast<X11Window*>(form_->Native())->Paint();
+    platform_.FlushDrawing();
+    EXPECT_TRUE(platform_.FramePending()) << "a frame the server has not drawn yet";
+    Drain();
+    platform_.Pause(300);  // a dozen ticks' time
+    EXPECT_FALSE(platform_.TakeWaitingMessage(tick)) << "a tick while the last frame is pending";
+    // The music goes on: about once a second a tick still comes.
+    ASSERT_TRUE(NextMessage(wm::Timer, tick));
+    EXPECT_EQ(tick.wParam, 7u);
+    EXPECT_TRUE(platform_.FramePending());
+
+    grab.Release();
+    ASSERT_TRUE(NextMessage(wm::Timer, tick)) << "ticks once the server is done";
+    platform_.Pause(50);
+    Drain();
+    EXPECT_FALSE(platform_.FramePending()) << "the frame was drawn";
+    EXPECT_TRUE(NextMessage(wm::Timer, tick));
+    form_->KillNativeTimer(7);
+}
+
+// Another client (as xrandr would) gives the screen's output a mode of another size, and then
+// its own again: each change is told to the windows, and the monitor is listed at its size.
+TEST_F(X11Backend, AMonitorThatChangesWhileRunningIsToldToTheWindowsAndListedAnew) {
+    ShowAndSettle();
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window root = DefaultRootWindow(other);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(other, root);
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GE(resources->noutput, 1);
+    RROutput output = resources->outputs[0];
+    XRROutputInfo* output_info = XRRGetOutputInfo(other, resources, output);
+    ASSERT_NE(output_info, nullptr);
+    ASSERT_NE(output_info->crtc, 0u) << "the output shows nothing";
+    const RRCrtc crtc = output_info->crtc;
+    XRRCrtcInfo* crtc_info = XRRGetCrtcInfo(other, resources, crtc);
+    ASSERT_NE(crtc_info, nullptr);
+    const RRMode own_mode = crtc_info->mode;
+    const TMonitor own_monitor = Screen->Monitors().front();
+
+    char name[] = "morl-test-640x480";
+    XRRModeInfo* smaller = XRRAllocModeInfo(name, static_cast<int>(sizeof name - 1));
+    smaller->width = 640;
+    smaller->height = 480;
+    smaller->hSyncStart = 656;
+    smaller->hSyncEnd = 752;
+    smaller->hTotal = 800;
+    smaller->vSyncStart = 490;
+    smaller->vSyncEnd = 492;
+    smaller->vTotal = 525;
+    smaller->dotClock = 25175000;
+    const RRMode smaller_mode = XRRCreateMode(other, root, smaller);
+    XRRAddOutputMode(other, output, smaller_mode);
+
+    struct Case {
+        const char* change;
+        RRMode mode;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    for (const Case c : {Case{"smaller", smaller_mode, 640, 480},
+                         Case{"its own again", own_mode, own_monitor.Width(), own_monitor.Height()}}) {
+        Drain();
+        ASSERT_EQ(XRRSetCrtcConfig(other, resources, crtc, CurrentTime, crtc_info->x, crtc_info->y, c.mode,
+                                   crtc_info->rotation, &output, 1),
+                  RRSetConfigSuccess)
+            << c.change;
+        XSync(other, False);
+        TMsg told;
+        EXPECT_TRUE(NextMessage(wm::MonitorsChanged, told)) << c.change;
+        EXPECT_EQ(told.hwnd, form_->Handle()) << c.change;
+        const std::vector<TMonitor> monitors = Screen->Monitors();
+        ASSERT_FALSE(monitors.empty()) << c.change;
+        EXPECT_EQ(monitors.front().Width(), c.width) << c.change;
+        EXPECT_EQ(monitors.front().Height(), c.height) << c.change;
+    }
+
+    XRRDeleteOutputMode(other, output, smaller_mode);
+    XRRDestroyMode(other, smaller_mode);
+    XSync(other, False);
+    XRRFreeModeInfo(smaller);
+    XRRFreeCrtcInfo(crtc_info);
+    XRRFreeOutputInfo(output_info);
+    XRRFreeScreenResources(resources);
+    XCloseDisplay(other);
 }
 
 TEST_F(X11Backend, TheMemoGivesBackTheTextItWasGiven) {

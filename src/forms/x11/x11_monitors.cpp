@@ -59,4 +59,24 @@ std::vector<TRect> ReadMonitors(Display* display, int screen, std::size_t& prima
     return rects;
 }
 
+int WatchMonitorChanges(Display* display, int screen) {
+    int event_base = 0;
+    int error_base = 0;
+    if (!XRRQueryExtension(display, &event_base, &error_base)) return -1;
+    // A monitor set by hand (RandR 1.5) is told as a screen change; one plugged in or taken
+    // away as a CRTC or an output that changed.
+    XRRSelectInput(display, RootWindow(display, screen),
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    return event_base;
+}
+
+bool TakeMonitorChange(XEvent& event, int randr_event_base) {
+    if (randr_event_base < 0) return false;
+    if (event.type != randr_event_base + RRScreenChangeNotify && event.type != randr_event_base + RRNotify) {
+        return false;
+    }
+    XRRUpdateConfiguration(&event);
+    return true;
+}
+
 }  // namespace morl

@@ -14,4 +14,12 @@ namespace morl {
 // then the one monitor).
 std::vector<TRect> ReadMonitors(Display* display, int screen, std::size_t& primary);
 
+// Asks the server to report every change of the screen's monitors (RandR's screen, CRTC and
+// output events). Gives RandR's first event number, or -1 where the server has no RandR and
+// the monitors never change.
+int WatchMonitorChanges(Display* display, int screen);
+// True for one of those events, for which Xlib's own idea of the screen's size is brought up
+// to date.
+bool TakeMonitorChange(XEvent& event, int randr_event_base);
+
 }  // namespace morl

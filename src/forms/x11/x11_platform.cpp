@@ -30,6 +30,10 @@ namespace {
 // The WM_SIZE number: a foreign window that a form draws into changed its size.
 constexpr std::uint32_t SizeMessage = 5;
 
+// While the server is still busy with the last frame, a window's timer still ticks now and
+// then, so that what the ticks keep going (the music's loop) goes on.
+constexpr std::uint64_t PacedTickMs = 1000;
+
 X11Platform* current_platform = nullptr;
 int render_bad_picture = -1;  // the Render extension's BadPicture error code
 
@@ -67,6 +71,7 @@ X11Platform::X11Platform(Display* display) {
     // After FLTK, which installs handlers of its own.
     XSetErrorHandler(HandleXError);
     display_power_.emplace(display_);
+    frame_marker_.emplace(display_);
     int render_event_base = 0;
     int render_error_base = 0;
     if (XRenderQueryExtension(display_, &render_event_base, &render_error_base)) {
@@ -83,10 +88,22 @@ X11Platform::X11Platform(Display* display) {
     current_platform = this;
     Fl::add_system_handler(SystemEvent, this);
     if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) == 0) Fl::add_fd(wake_pipe_[0], FL_READ, WakeArrived, this);
-    // Read once, as the saver reads the screen's size once.
+    // Asked for before the first reading, so that no change falls between the two.
+    randr_event_base_ = WatchMonitorChanges(display_, fl_screen);
+    ArrangeServerMonitors();
+}
+
+void X11Platform::ArrangeServerMonitors() {
     std::size_t primary = 0;
     const std::vector<TRect> monitors = ReadMonitors(display_, fl_screen, primary);
     ArrangeDesktopMonitors(monitors, primary, DisplayWidth(display_, fl_screen), DisplayHeight(display_, fl_screen));
+}
+
+void X11Platform::FollowMonitorChanges() {
+    // One change comes as several events (the screen, each CRTC, each output): one reading.
+    if (!monitors_changed_) return;
+    monitors_changed_ = false;
+    ArrangeServerMonitors();
 }
 
 X11Platform::~X11Platform() {
@@ -97,6 +114,7 @@ X11Platform::~X11Platform() {
         close(wake_pipe_[1]);
     }
     if (EndSignalsFd() >= 0) Fl::remove_fd(EndSignalsFd());
+    frame_marker_.reset();
     XSync(display_, False);
     if (current_platform == this) current_platform = nullptr;
 }
@@ -133,7 +151,12 @@ void X11Platform::WindowErrored(Window window) {
 
 int X11Platform::SystemEvent(void* event, void* data) {
     auto* self = static_cast<X11Platform*>(data);
-    const XEvent* xevent = static_cast<const XEvent*>(event);
+    XEvent* xevent = static_cast<XEvent*>(event);
+    if (self->frame_marker_ && self->frame_marker_->Reached(*xevent)) return 1;
+    if (TakeMonitorChange(*xevent, self->randr_event_base_)) {
+        self->monitors_changed_ = true;
+        return 1;
+    }
     if (xevent->type == KeyPress || xevent->type == KeyRelease) {
         // While a window holds the keyboard grab every key is its own, whichever of our
         // windows the server reports it at (a cover on another monitor, the window under the
@@ -204,6 +227,7 @@ void X11Platform::FlushDrawing() {
     for (auto& [id, window] : foreign_) {
         if (cairo_surface_t* surface = window->Surface()) cairo_surface_flush(surface);
     }
+    frame_marker_->MarkSent();
     XFlush(display_);
 }
 
@@ -216,10 +240,24 @@ bool X11Platform::WaitForEvents(std::optional<std::uint64_t> until_ms) {
     waiting_ = true;
     Fl::wait(seconds);
     waiting_ = false;
+    FollowMonitorChanges();
     return true;
 }
 
-void X11Platform::PollEvents() { Fl::check(); }
+void X11Platform::PollEvents() {
+    Fl::check();
+    FollowMonitorChanges();
+}
+
+bool X11Platform::TimerMayTick(WindowHandle handle) {
+    // A tick dropped is no frame lost to the eye: the next one draws the picture as it is then.
+    // The occasional tick let through draws too; one a second cannot pile up.
+    const std::uint64_t now = NowMs();
+    std::uint64_t& last = last_tick_[handle];
+    if (FramePending() && now - last < PacedTickMs) return false;
+    last = now;
+    return true;
+}
 
 void X11Platform::DispatchToForm(TForm& form, const TMsg& msg) {
     if (msg.message == SizeMessage) {

@@ -10,6 +10,7 @@
 
 #include "forms/desktop/desktop_platform.h"
 #include "forms/x11/display_power.h"
+#include "forms/x11/frame_marker.h"
 
 namespace morl {
 
@@ -37,8 +38,12 @@ public:
     void DrawSaverInto(Window window) { saver_target_ = window; }
     // Called (inside the message loop) when an attached foreign window changed its size.
     std::function<void()> on_target_resized;
-    // Makes everything drawn so far reach the server.
+    // Makes everything drawn so far reach the server, with a mark behind it (FrameMarker).
     void FlushDrawing();
+    // True while the server has not yet carried out the drawing last sent: a timer's tick
+    // due meanwhile is dropped (with one a second let through, for what else the ticks keep
+    // going), so frames never pile up in the server.
+    bool FramePending() const { return frame_marker_ && frame_marker_->Pending(); }
 
     // Platform.
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
@@ -64,6 +69,7 @@ protected:
     void PollEvents() override;
     void Wake() override;
     void DispatchToForm(TForm& form, const TMsg& msg) override;
+    bool TimerMayTick(WindowHandle window) override;
     // DesktopPlatform: the end signals beside FLTK's other sources, the cursor on every window
     // of ours, FLTK's alert box.
     void WatchEndSignals(int fd) override;
@@ -77,9 +83,17 @@ private:
     // The windows of our own (not the foreign ones forms draw into).
     template <typename Visit>
     void ForEachOwnWindow(Visit visit) const;
+    // Reads the monitors as the server has them now; the windows hear of a change.
+    void ArrangeServerMonitors();
+    // After FLTK's wait: the monitors again, if the server told of a change meanwhile.
+    void FollowMonitorChanges();
 
     Display* display_ = nullptr;
     std::optional<DisplayPower> display_power_;
+    std::optional<FrameMarker> frame_marker_;
+    std::map<WindowHandle, std::uint64_t> last_tick_;
+    int randr_event_base_ = -1;
+    bool monitors_changed_ = false;
     bool waiting_ = false;
     std::map<Window, ForeignWindow*> foreign_;
     Window saver_target_ = 0;  // 0: the saver makes a window of its own
