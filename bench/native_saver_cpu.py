@@ -25,7 +25,6 @@ from proc_stat import cpu_seconds  # noqa: E402  (music_cpu takes it from here t
 SETTLE = 3  # seconds of start-up left out
 SECONDS = 20  # of CPU measurement
 FRAME_SECONDS = 5  # of frame counting, after the CPU measurement: recording costs the server
-TICKS = os.sysconf("SC_CLK_TCK")
 INTERFERENCE = Path("/usr/libexec/xscreensaver/interference")
 
 

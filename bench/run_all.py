@@ -34,7 +34,6 @@ sys.path.insert(0, str(ROOT / "bench"))
 from proc_stat import cpu_seconds  # noqa: E402
 
 SETTLE = 3  # seconds of start-up left out of every measurement
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 

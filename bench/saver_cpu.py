@@ -6,7 +6,6 @@ comparison only.
 
 Usage: bench/saver_cpu.py [path/to/morl.scr]   (default: the windows-cross build)
        bench/saver_cpu.py --native [path/to/morl]   the native Linux saver (native_saver_cpu.py)"""
-import os
 import sys
 import time
 from pathlib import Path
@@ -17,7 +16,6 @@ import wine_harness as harness  # noqa: E402
 from proc_stat import cpu_seconds  # noqa: E402
 
 SECONDS = 20
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 

@@ -5,7 +5,6 @@ blocks on its display's connection, with no timer. Figures for comparison only.
 
 Usage: bench/watch_cpu.py [path/to/morl]   (default: the ci build)
 Needs: xvfb."""
-import os
 import subprocess
 import sys
 import time
@@ -17,7 +16,6 @@ import x11_harness  # noqa: E402
 from proc_stat import cpu_seconds  # noqa: E402
 
 SECONDS = 20
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_and_wakeups(pid):
