@@ -1,8 +1,9 @@
 """End-to-end checks of the native saver on the desktops users run beside sway: GNOME Shell and
 weston and cage (no layer-shell: the saver and its covers are fullscreen toplevels) and KWin
 (layer-shell). Each desktop is a driver; a class a desktop, registered as a ctest suite of its
-own. What a desktop cannot do (input on weston and cage, outputs of two sizes on KWin) is
-skipped there with the reason.
+own (the build lists the classes). What a desktop's driver says it cannot do (input on weston
+and cage) leaves those checks out there; what it finds it cannot do as it starts (outputs of
+two sizes on KWin) is skipped with the reason.
 
 Around the saver stands an ordinary window of ours (key_logger, MORL_KEY_LOGGER): a blue
 rectangle that logs every key it gets, so that a check sees both that the saver covers it and
