@@ -20,19 +20,13 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import display_harness  # noqa: E402
 import x11_harness  # noqa: E402
+from proc_stat import cpu_seconds  # noqa: E402  (music_cpu takes it from here too)
 
 SETTLE = 3  # seconds of start-up left out
 SECONDS = 20  # of CPU measurement
 FRAME_SECONDS = 5  # of frame counting, after the CPU measurement: recording costs the server
-TICKS = os.sysconf("SC_CLK_TCK")
 INTERFERENCE = Path("/usr/libexec/xscreensaver/interference")
 
-
-def cpu_seconds(pid, stat=None):
-    """User and system time of a process so far (or of one of its threads, given the thread's
-    stat file)."""
-    fields = Path(stat or f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def peak_rss_mb(pid):

@@ -6,7 +6,6 @@ comparison only.
 
 Usage: bench/saver_cpu.py [path/to/morl.scr]   (default: the windows-cross build)
        bench/saver_cpu.py --native [path/to/morl]   the native Linux saver (native_saver_cpu.py)"""
-import os
 import sys
 import time
 from pathlib import Path
@@ -14,15 +13,10 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import wine_harness as harness  # noqa: E402
+from proc_stat import cpu_seconds  # noqa: E402
 
 SECONDS = 20
-TICKS = os.sysconf("SC_CLK_TCK")
 
-
-def cpu_seconds(pid):
-    """User and system time of a process so far."""
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def measure(scr, monitors):

@@ -5,7 +5,6 @@ blocks on its display's connection, with no timer. Figures for comparison only.
 
 Usage: bench/watch_cpu.py [path/to/morl]   (default: the ci build)
 Needs: xvfb."""
-import os
 import subprocess
 import sys
 import time
@@ -14,16 +13,15 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import x11_harness  # noqa: E402
+from proc_stat import cpu_seconds  # noqa: E402
 
 SECONDS = 20
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_and_wakeups(pid):
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
     switches = next(int(line.split()[1]) for line in Path(f"/proc/{pid}/status").read_text().splitlines()
                     if line.startswith("voluntary_ctxt_switches:"))
-    return (int(fields[11]) + int(fields[12])) / TICKS, switches
+    return cpu_seconds(pid), switches
 
 
 def measure(command, env):

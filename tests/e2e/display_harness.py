@@ -9,6 +9,8 @@ import subprocess
 import time
 from pathlib import Path
 
+import proc_stat
+
 DEFAULT_SIZE = (1024, 768)
 SERVER_LIMIT = 10  # seconds an X server has to open its socket
 
@@ -17,10 +19,10 @@ def alive(pid):
     """Whether the process still runs. A zombie has ended (only its parent has not looked yet),
     so it does not count; nor does a pid that /proc does not know."""
     try:
-        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+        now = proc_stat.state(pid)
     except (OSError, IndexError):
         return False
-    return state not in ("Z", "X")
+    return now not in ("Z", "X")
 
 
 def stop(pid, limit=5):

@@ -18,17 +18,36 @@ driver_sway, ...):
     move_by(dx, dy)         a relative pointer move; pointer() is where the pointer stands
     cursor_shows()          whether the cursor shows (the pointer is drawn on the screen)
     windows(title)          the visible windows whose title matches the regular expression
+
+What each driver can do it says in attributes of its class, which choose the checks it runs
+(saver_checks.checks_for) and the steps within them:
+
+    SENDS_INPUT             it types and points (key, press, release, move_to, move_by)
+    PLACES_POINTER_WITHOUT_A_WINDOW   move_to works before the program under test maps a window
+    TELLS_CURSOR            cursor_shows() answers
     pointer_enters_with_first_motion   whether a new window learns where the pointer is only
                             with the pointer's first motion or click after it maps (that place
-                            is then where the saver takes the pointer to be), not as it maps
+                            is then where the saver takes the pointer to be), not as it maps;
+                            a driver that learns it from its display sets it at start
+
+What it needs to run here it says in attributes too, which available() reads (in this order):
+
+    OWN_USER                whose user of its own it makes ("the desktop's"), which needs root
+                            or sudo -n; empty for none
+    PROGRAMS                the programs it runs
+    PYTHON_MODULES          the modules of Debian's python3 that its session's helper imports
+    ENVIRONMENT             (variable, what it names) pairs of helper programs it runs
 
 What a platform cannot do or see raises CannotTell: the check that needed it is then reported
 as skipped, with the reason, never as passed."""
+import os
+import shutil
 import subprocess
 import unittest
 from typing import NamedTuple
 
 import display_harness as display
+from scratch_user import privilege
 
 
 class CannotTell(unittest.SkipTest):
@@ -61,6 +80,13 @@ class Driver:
 
     NAME = ""
     DESKTOP = frozenset()
+    SENDS_INPUT = True
+    PLACES_POINTER_WITHOUT_A_WINDOW = True
+    TELLS_CURSOR = False
+    OWN_USER = ""
+    PROGRAMS = ()
+    PYTHON_MODULES = ()
+    ENVIRONMENT = ()
 
     def __init__(self, monitors=None):
         self.monitors = tuple(monitors) if monitors else None
@@ -70,6 +96,20 @@ class Driver:
     @classmethod
     def available(cls):
         """Why the driver cannot run here, or None."""
+        if cls.OWN_USER:
+            if privilege() is None:
+                return f"making {cls.OWN_USER} user needs root or sudo -n"
+        for program in cls.PROGRAMS:
+            if not shutil.which(program):
+                return f"{program} is not installed"
+        if cls.PYTHON_MODULES:
+            imports = "import " + ", ".join(cls.PYTHON_MODULES)
+            if subprocess.run(["/usr/bin/python3", "-c", imports], capture_output=True).returncode != 0:
+                packages = " and ".join(f"python3-{module}" for module in cls.PYTHON_MODULES)
+                return f"Debian's {packages} {'are' if len(cls.PYTHON_MODULES) > 1 else 'is'} not installed"
+        for variable, names in cls.ENVIRONMENT:
+            if not os.environ.get(variable):
+                return f"{variable} {names}"
         return None
 
     def __enter__(self):

@@ -12,7 +12,7 @@ import display_harness as display
 import wayland_info
 from desktop_session import DesktopSession
 from driver import CannotTell, Driver
-from scratch_user import LIMIT, privilege
+from scratch_user import LIMIT
 from wayland_harness import Image
 
 # The wrapper between cage and the program: cage names its socket relative to its runtime
@@ -60,15 +60,9 @@ class Cage(DesktopSession):
 
 class CageDriver(Driver):
     NAME = "cage"
-
-    @classmethod
-    def available(cls):
-        if privilege() is None:
-            return "making the compositor's user needs root or sudo -n"
-        for program in ("cage", "grim", "dbus-daemon", "wayland-info"):
-            if not shutil.which(program):
-                return f"{program} is not installed"
-        return None
+    SENDS_INPUT = False
+    OWN_USER = "the compositor's"
+    PROGRAMS = ("cage", "grim", "dbus-daemon", "wayland-info")
 
     def __init__(self, monitors=None):
         super().__init__(monitors)

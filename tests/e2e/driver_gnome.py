@@ -18,7 +18,6 @@ When Mutter tells a new window where the pointer is differs between releases (43
 pointer's first motion after the window maps; 48: as it maps). The driver learns it at start
 from a window of key_logger (MORL_KEY_LOGGER) mapped under the pointer: where that window's
 pointer enter put the pointer, the place before or after a first motion, tells which."""
-import shutil
 import subprocess
 
 from desktop_session import DesktopSession
@@ -26,7 +25,6 @@ from display_harness import kill, wait_until
 from driver import Driver, Output
 from key_log import BLUE, KEY_LOGGER, KeyLog
 from key_names import keysym
-from scratch_user import privilege
 from wayland_harness import Image
 
 SOCKET = "morl-gnome"
@@ -92,19 +90,10 @@ class GnomeDriver(Driver):
     """pointer_enters_with_first_motion is learnt at start (Mutter 43: true, 48: false)."""
 
     NAME = "gnome"
-
-    @classmethod
-    def available(cls):
-        if privilege() is None:
-            return "making the desktop's user needs root or sudo -n"
-        for program in ("gnome-shell", "dbus-daemon", "/usr/bin/python3"):
-            if not shutil.which(program):
-                return f"{program} is not installed"
-        if subprocess.run(["/usr/bin/python3", "-c", "import dbus, gi"], capture_output=True).returncode != 0:
-            return "Debian's python3-dbus and python3-gi are not installed"
-        if not KEY_LOGGER:
-            return "MORL_KEY_LOGGER names the window that tells when the pointer enters"
-        return None
+    OWN_USER = "the desktop's"
+    PROGRAMS = ("gnome-shell", "dbus-daemon", "/usr/bin/python3")
+    PYTHON_MODULES = ("dbus", "gi")
+    ENVIRONMENT = (("MORL_KEY_LOGGER", "names the window that tells when the pointer enters"),)
 
     def __init__(self, monitors=None):
         super().__init__(monitors)

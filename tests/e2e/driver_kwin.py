@@ -25,7 +25,7 @@ from display_harness import wait_until
 from driver import CannotTell, Driver, Output
 from key_names import evdev_code
 from kwin_output_windows import OutputWindows, missing_programs
-from scratch_user import LIMIT, privilege
+from scratch_user import LIMIT
 from wayland_harness import Image
 
 SOCKET = "morl-kwin"
@@ -121,18 +121,10 @@ class KWin(DesktopSession):
 class KWinDriver(Driver):
     NAME = "kwin"
 
-    @classmethod
-    def available(cls):
-        if privilege() is None:
-            return "making the desktop's user needs root or sudo -n"
-        for program in ("kwin_wayland", "dbus-daemon", "wayland-info", "/usr/bin/python3"):
-            if not shutil.which(program):
-                return f"{program} is not installed"
-        if not os.environ.get("MORL_KWIN_FAKE_INPUT"):
-            return "MORL_KWIN_FAKE_INPUT names KWin's input tool (built with plasma-wayland-protocols)"
-        if subprocess.run(["/usr/bin/python3", "-c", "import dbus"], capture_output=True).returncode != 0:
-            return "Debian's python3-dbus is not installed"
-        return None
+    OWN_USER = "the desktop's"
+    PROGRAMS = ("kwin_wayland", "dbus-daemon", "wayland-info", "/usr/bin/python3")
+    PYTHON_MODULES = ("dbus",)
+    ENVIRONMENT = (("MORL_KWIN_FAKE_INPUT", "names KWin's input tool (built with plasma-wayland-protocols)"),)
 
     def __init__(self, monitors=None):
         super().__init__(monitors)

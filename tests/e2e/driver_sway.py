@@ -31,6 +31,8 @@ class SwayDriver(Driver):
     NAME = "sway"
     DESKTOP = frozenset({MAGENTA, GREEN})
     BACKEND = "headless"
+    TELLS_CURSOR = True
+    ENVIRONMENT = (("MORL_VIRTUAL_POINTER", "names the virtual pointer program"),)
 
     def __init__(self, monitors=None, pointer_program=None):
         super().__init__(monitors)
@@ -42,12 +44,7 @@ class SwayDriver(Driver):
 
     @classmethod
     def available(cls):
-        why = wayland_harness.available(cls.BACKEND)
-        if why:
-            return why
-        if not os.environ.get("MORL_VIRTUAL_POINTER"):
-            return "MORL_VIRTUAL_POINTER names the virtual pointer program"
-        return None
+        return wayland_harness.available(cls.BACKEND) or super().available()
 
     def start(self):
         self.compositor = wayland_harness.Compositor(len(self.monitors) if self.monitors else 1,

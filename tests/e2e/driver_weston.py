@@ -11,14 +11,13 @@ takes the fullscreen place back and, for each seat, activates the surface, which
 again. Without a seat nothing places it again: from its second frame on, the surface stands
 where a new window would (under the panel, at y=32) and the panel shows over the output's top.
 No request of the client changes that. weston 10 keeps the first place."""
-import shutil
 import subprocess
 
 import display_harness as display
 import wayland_info
 from desktop_session import DesktopSession
 from driver import CannotTell, Driver
-from scratch_user import LIMIT, privilege
+from scratch_user import LIMIT
 from wayland_harness import Image
 
 SOCKET = "morl-weston"
@@ -83,17 +82,10 @@ class WestonDriver(Driver):
     NAME = "weston"
     BACKEND = "x11"
 
-    @classmethod
-    def available(cls):
-        if privilege() is None:
-            return "making the compositor's user needs root or sudo -n"
-        programs = ("weston", "weston-screenshooter", "dbus-daemon", "/usr/bin/python3")
-        for program in programs + ("wayland-info",) + (("Xvfb",) if cls.BACKEND == "x11" else ()):
-            if not shutil.which(program):
-                return f"{program} is not installed"
-        if subprocess.run(["/usr/bin/python3", "-c", "import dbus, gi"], capture_output=True).returncode != 0:
-            return "Debian's python3-dbus and python3-gi are not installed"
-        return None
+    SENDS_INPUT = False
+    OWN_USER = "the compositor's"
+    PROGRAMS = ("weston", "weston-screenshooter", "dbus-daemon", "/usr/bin/python3", "wayland-info", "Xvfb")
+    PYTHON_MODULES = ("dbus", "gi")
 
     def __init__(self, monitors=None):
         super().__init__(monitors)

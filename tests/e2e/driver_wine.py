@@ -3,7 +3,6 @@ for several monitors one on which Wine sees them apart, wine_harness.setup_monit
 with xdotool as the X11 driver is, the cursor read by the test helper program
 (MORL_TEST_HELPER) from Windows itself."""
 import os
-import shutil
 import subprocess
 
 import wine_harness as harness
@@ -23,14 +22,8 @@ class WineDriver(XvfbDriver):
         self.helper = helper or os.environ.get("MORL_TEST_HELPER", "")
         self.dpi = self.DPI
 
-    @classmethod
-    def available(cls):
-        for program in ("wine", "wineserver", "Xvfb", "Xephyr", "xdotool", "xwd"):
-            if not shutil.which(program):
-                return f"{program} is not installed"
-        if not os.environ.get("MORL_TEST_HELPER"):
-            return "MORL_TEST_HELPER names the test helper program"
-        return None
+    PROGRAMS = ("wine", "wineserver", "Xvfb", "Xephyr", "xdotool", "xwd")
+    ENVIRONMENT = (("MORL_TEST_HELPER", "names the test helper program"),)
 
     def start(self):
         # Wine keeps to the display it started on: a new display needs a new wineserver, which

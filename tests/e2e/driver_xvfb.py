@@ -5,7 +5,6 @@ with XFixes (x11_harness.cursor_is_blank).
 Xvfb cannot move the pointer while no client has a window on the display (x11_harness): a
 check moves it once the saver or a window of the desktop is up."""
 import os
-import shutil
 import signal
 import subprocess
 
@@ -17,12 +16,9 @@ from driver import CannotTell, Driver, Output, Region
 class XvfbDriver(Driver):
     NAME = "xvfb"
 
-    @classmethod
-    def available(cls):
-        for program in ("Xvfb", "Xephyr", "xdotool", "xwd"):
-            if not shutil.which(program):
-                return f"{program} is not installed"
-        return None
+    TELLS_CURSOR = True
+    PLACES_POINTER_WITHOUT_A_WINDOW = False  # Xvfb moves it only once a client has a window
+    PROGRAMS = ("Xvfb", "Xephyr", "xdotool", "xwd")
 
     def start(self):
         if self.monitors:

@@ -5,8 +5,11 @@ instance in any mode ends at once; on two monitors both are covered, the second 
 primary's tiles, and input on either ends it.
 
 Each check is written once, in a mixin, against a driver (driver.py) and the test case of
-e2e_case (start, assertEndsWith, assertStillRuns, assertCursorHidden, assertCursorShows). Each
-platform's suite (X11, Wayland, Wine) says how the saver starts:
+e2e_case (start, assertEndsWith, assertStillRuns, assertCursorHidden, assertCursorShows); the
+steps a driver cannot take (telling whether the cursor shows, placing the pointer before a
+window maps) are left out where its class says so, and input_checks(driver) gives the checks of
+input to the drivers that send it. Each platform's suite (X11, Wayland, Wine, the desktops) says
+how the saver starts:
 
     start_saver()             starts "/s" and returns the process once the saver covers the
                               screen and its first moments have passed
@@ -32,7 +35,44 @@ def tiled(shot, left, top, right, bottom, tile, share=0.9, step=(37, 41)):
     return sum(shot.pixel(x, y) == shot.pixel(x + tile, y) for x, y in samples) > share * len(samples)
 
 
-class SaverChecks:
+class InputChecks:
+    """A click (not a press alone) or a move of six pixels (not five) ends the saver, on the
+    driver's first output."""
+
+    def test_saver_ends_on_a_click_but_not_on_a_press_alone(self):
+        process = self.start_saver()
+        self.driver.press()
+        self.assertStillRuns(process)
+        self.driver.release()
+        self.assertEndsWith(process, 0)
+
+    def test_saver_keeps_running_on_a_five_pixel_move_and_ends_on_six(self):
+        output = self.driver.outputs()[0]
+        for six in SIX:
+            with self.subTest(six=six):
+                if self.driver.PLACES_POINTER_WITHOUT_A_WINDOW:
+                    # Away from the output's edges, where a move would stop short.
+                    self.driver.move_to(output.x + output.width // 2, output.y + output.height // 2)
+                process = self.start_saver()
+                if self.driver.pointer_enters_with_first_motion:
+                    # The first motion only tells the saver where the pointer is.
+                    self.driver.move_by(2, 0)
+                    self.assertStillRuns(process)
+                for dx, dy in WITHIN_FIVE:
+                    self.driver.move_by(dx, dy)
+                    self.assertStillRuns(process)
+                self.driver.move_by(*six)
+                self.assertEndsWith(process, 0)
+                if self.driver.TELLS_CURSOR:
+                    self.assertCursorShows()
+
+
+def input_checks(driver):
+    """The mixins of InputChecks for the driver: none where it sends no input."""
+    return (InputChecks,) if driver.SENDS_INPUT else ()
+
+
+class SaverChecks(InputChecks):
     """The saver on a screen of one monitor (the driver's first output). MODES: the modes a
     second instance is started in, those the platform has."""
 
@@ -50,24 +90,6 @@ class SaverChecks:
         self.driver.key("a")
         self.assertEndsWith(process, 0)
         self.assertCursorShows()
-
-    def test_saver_keeps_running_on_a_five_pixel_move_and_ends_on_six(self):
-        for six in SIX:
-            with self.subTest(six=six):
-                process = self.start_saver()
-                for dx, dy in WITHIN_FIVE:
-                    self.driver.move_by(dx, dy)
-                    self.assertStillRuns(process)
-                self.driver.move_by(*six)
-                self.assertEndsWith(process, 0)
-                self.assertCursorShows()
-
-    def test_saver_ends_on_a_click_but_not_on_a_press_alone(self):
-        process = self.start_saver()
-        self.driver.press()
-        self.assertStillRuns(process)
-        self.driver.release()
-        self.assertEndsWith(process, 0)
 
     def test_a_second_instance_in_any_mode_ends_at_once_and_a_later_start_works(self):
         first = self.start_saver()

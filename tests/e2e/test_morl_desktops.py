@@ -1,8 +1,9 @@
 """End-to-end checks of the native saver on the desktops users run beside sway: GNOME Shell and
 weston and cage (no layer-shell: the saver and its covers are fullscreen toplevels) and KWin
 (layer-shell). Each desktop is a driver; a class a desktop, registered as a ctest suite of its
-own. What a desktop cannot do (input on weston and cage, outputs of two sizes on KWin) is
-skipped there with the reason.
+own (the build lists the classes). What a desktop's driver says it cannot do (input on weston
+and cage) leaves those checks out there; what it finds it cannot do as it starts (outputs of
+two sizes on KWin) is skipped with the reason.
 
 Around the saver stands an ordinary window of ours (key_logger, MORL_KEY_LOGGER): a blue
 rectangle that logs every key it gets, so that a check sees both that the saver covers it and
@@ -20,7 +21,7 @@ from driver_weston import WestonDriver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
 from key_log import BLUE, KEY_LOGGER, KeyLog
 from key_names import evdev_code
-from saver_checks import SIX, WITHIN_FIVE, tiled
+from saver_checks import input_checks, tiled
 
 TOP_BAR = 32  # GNOME Shell's top bar is this high, and more; the saver must cover it
 
@@ -75,9 +76,9 @@ class CoverChecks:
         self.end(process)
 
 
-class InputChecks:
-    """Where the desktop lets the driver type and point: input ends the saver, and no key typed
-    at the saver reaches another window."""
+class WindowKeyChecks:
+    """Where the desktop lets the driver type: no key typed at the saver reaches another
+    window."""
 
     def focus_window(self, log):
         """Clicks the window where the desktop gave it no keyboard (GNOME gives a new window
@@ -105,28 +106,11 @@ class InputChecks:
         self.driver.key("a")
         self.assertTrue(log.wait_for(pressed), f"the window gets no keys at all: {log.read()}")
 
-    def test_a_click_ends_the_saver_but_a_press_alone_does_not(self):
-        process = self.start_saver()
-        self.driver.press()
-        self.assertStillRuns(process)
-        self.driver.release()
-        self.assertEndsWith(process, 0)
 
-    def test_a_five_pixel_move_leaves_the_saver_running_and_six_end_it(self):
-        output = self.driver.outputs()[0]
-        for six in SIX:
-            with self.subTest(six=six):
-                self.driver.move_to(output.x + output.width // 2, output.y + output.height // 2)
-                process = self.start_saver()
-                if self.driver.pointer_enters_with_first_motion:
-                    # The first motion only tells the saver where the pointer is.
-                    self.driver.move_by(2, 0)
-                    self.assertStillRuns(process)
-                for dx, dy in WITHIN_FIVE:
-                    self.driver.move_by(dx, dy)
-                    self.assertStillRuns(process)
-                self.driver.move_by(*six)
-                self.assertEndsWith(process, 0)
+def desktop_checks(driver):
+    """What every desktop runs: the covering, and where the driver sends input, the checks of
+    input and of keys kept from other windows."""
+    return (CoverChecks, *input_checks(driver), *((WindowKeyChecks,) if driver.SENDS_INPUT else ()))
 
 
 class SecondOutputChecks:
@@ -146,7 +130,7 @@ class SecondOutputChecks:
                                                             second.height), 10), "the cover stayed")
 
 
-class OnGnome(CoverChecks, InputChecks, DesktopCase):
+class OnGnome(*desktop_checks(GnomeDriver), DesktopCase):
     DRIVER = GnomeDriver
 
     def test_super_ends_the_saver(self):
@@ -183,7 +167,7 @@ class OnGnomeLockScreen(DesktopCase):
             return False
 
 
-class OnKWin(CoverChecks, InputChecks, DesktopCase):
+class OnKWin(*desktop_checks(KWinDriver), DesktopCase):
     DRIVER = KWinDriver
 
 
@@ -205,7 +189,7 @@ class OnKWinTwoOutputs(SecondOutputChecks, DesktopCase):
         self.end(process)
 
 
-class OnWeston(CoverChecks, DesktopCase):
+class OnWeston(*desktop_checks(WestonDriver), DesktopCase):
     DRIVER = WestonDriver
 
     def test_sigterm_ends_the_saver(self):

@@ -1,19 +1,18 @@
 """End-to-end checks of the native Wayland saver on real compositors, each run through its
 driver (driver.py): the checks every platform shares (saver_checks), those of every Wayland
 compositor, and a few that need what only sway offers."""
-import os
 import re
 import shutil
 import signal
 import subprocess
 import time
 import unittest
-from pathlib import Path
 
 import pulse_harness as pulse
 import wayland_harness
 from driver_sway import SwayDriver, SwayX11Driver
 from e2e_case import PROGRAM, NativeCase, shows_plasma, wait_until
+from proc_stat import cpu_seconds
 from saver_checks import SaverChecks, SignalChecks
 
 # The compositors the checks run on. A compositor more is a driver module and a line here.
@@ -24,18 +23,14 @@ COMPOSITORS = {
 REMOVING_OUTPUTS = {
     "sway": SwayX11Driver,
 }
-TICKS = os.sysconf("SC_CLK_TCK")
 BAR = 40  # the height of the desktop's bar, and more: where a check looks for the saver below it
 
 
 def cpu_seconds_over(pid, seconds):
     """User and system time the process spends in the next given seconds."""
-    def used():
-        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / TICKS
-    start = used()
+    start = cpu_seconds(pid)
     time.sleep(seconds)
-    return used() - start
+    return cpu_seconds(pid) - start
 
 
 @unittest.skipUnless(PROGRAM, "MORL_PROGRAM names the program under test")
