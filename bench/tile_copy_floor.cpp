@@ -11,16 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "floor_screen.h"
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tile_copy_floor WIDTH HEIGHT\n");
-        return 2;
-    }
-    const int width = std::atoi(argv[1]);
-    const int height = std::atoi(argv[2]);
-    if (width < 4 || height < 4) return 2;
-    const int tile_width = width / 4;
-    const int tile_height = height / 4;
+    const std::optional<FloorScreen> asked = ReadFloorScreen(argc, argv, "tile_copy_floor");
+    if (!asked) return 2;
+    const auto [width, height, tile_width, tile_height] = *asked;
     std::vector<std::uint32_t> tile(static_cast<std::size_t>(tile_width) * tile_height);
     for (std::size_t k = 0; k < tile.size(); ++k) tile[k] = static_cast<std::uint32_t>(k * 2654435761u);
     std::vector<std::uint32_t> buffers[2] = {std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height),

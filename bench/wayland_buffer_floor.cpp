@@ -23,6 +23,8 @@
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+#include "floor_screen.h"
+
 namespace {
 
 struct Floor {
@@ -89,13 +91,10 @@ const wl_buffer_listener buffer_listener{Released};
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: wayland_buffer_floor WIDTH HEIGHT\n");
-        return 2;
-    }
-    const int width = std::atoi(argv[1]);
-    const int height = std::atoi(argv[2]);
-    if (width < 4 || height < 4) return 2;
+    const std::optional<FloorScreen> asked = ReadFloorScreen(argc, argv, "wayland_buffer_floor");
+    if (!asked) return 2;
+    const int width = asked->width;
+    const int height = asked->height;
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "wayland_buffer_floor: no compositor\n");

@@ -17,16 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "floor_screen.h"
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: x11_composite_floor WIDTH HEIGHT\n");
-        return 2;
-    }
-    const int width = std::atoi(argv[1]);
-    const int height = std::atoi(argv[2]);
-    if (width < 4 || height < 4) return 2;
-    const int tile_width = width / 4;
-    const int tile_height = height / 4;
+    const std::optional<FloorScreen> asked = ReadFloorScreen(argc, argv, "x11_composite_floor");
+    if (!asked) return 2;
+    const auto [width, height, tile_width, tile_height] = *asked;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "x11_composite_floor: no display\n");

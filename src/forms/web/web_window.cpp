@@ -4,6 +4,7 @@
 
 #include "forms/desktop/text_only_memo.h"
 #include "forms/form.h"
+#include "forms/window_role.h"
 #include "forms/web/web_canvas.h"
 #include "forms/web/web_platform.h"
 
@@ -19,11 +20,11 @@ WebWindow::~WebWindow() {
     device_.SetCopy(nullptr);
 }
 
-void WebWindow::Show(TWindowState state) {
+void WebWindow::Show(TWindowState) {
     visible_ = true;
-    maximised_ = state == TWindowState::wsMaximized;
+    saver_ = WindowRole(Form()) == TWindowRole::Saver;
     // The saver's window is the canvas, at the screen's size.
-    if (maximised_) {
+    if (saver_) {
         Resize(platform_.ScreenWidth(), platform_.ScreenHeight());
         platform_.SetCanvasWindow(*this);
         device_.SetCopy(&PageCanvas());

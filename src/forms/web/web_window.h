@@ -36,13 +36,13 @@ public:
 
 private:
     void Resize(std::int32_t width, std::int32_t height);
-    bool OnCanvas() const { return visible_ && maximised_; }
+    bool OnCanvas() const { return visible_ && saver_; }
 
     WebPlatform& platform_;
     FollowedDevice device_;
     bool sized_ = false;
     bool visible_ = false;
-    bool maximised_ = false;
+    bool saver_ = false;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
 };
