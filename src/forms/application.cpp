@@ -70,7 +70,12 @@ void TApplication::ShowException(const std::exception& error) {
     platform_.ShowErrorBox(Title, text);
 }
 
-TPoint GetCursorPos() { return Application->GetPlatform().GetCursorPos(); }
+TPoint GetCursorPos() {
+    Platform& platform = Application->GetPlatform();
+    const TPoint at = platform.GetCursorPos();
+    platform.CursorPosTold(at);
+    return at;
+}
 
 std::int32_t ShowCursor(bool show) { return Application->GetPlatform().ShowCursor(show); }
 

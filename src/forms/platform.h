@@ -91,6 +91,9 @@ public:
     // would be seen. A platform that cannot tell says it is on.
     virtual bool DisplayOff() const { return false; }
     virtual TPoint GetCursorPos() const = 0;
+    // The program was told this pointer position (GetCursorPos): a desktop that tells a stale
+    // place until the pointer first moves measures later moves from it.
+    virtual void CursorPosTold(TPoint) {}
     // Returns the new display counter: the cursor shows while it is 0 or more.
     virtual std::int32_t ShowCursor(bool show) = 0;
     virtual TColor ColorToRGB(TColor color) const = 0;

@@ -272,9 +272,11 @@ TPoint X11Platform::GetCursorPos() const {
     int root_x = 0, root_y = 0, x = 0, y = 0;
     unsigned int mask = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root_return, &child, &root_x, &root_y, &x, &y, &mask);
-    const TPoint at{root_x - Origin().x + pointer_offset_.x, root_y - Origin().y + pointer_offset_.y};
+    return TPoint{root_x - Origin().x + pointer_offset_.x, root_y - Origin().y + pointer_offset_.y};
+}
+
+void X11Platform::CursorPosTold(TPoint at) {
     if (first_motion_is_reference_ && !motion_seen_) told_before_motion_ = at;
-    return at;
 }
 
 void X11Platform::CursorChanged() {

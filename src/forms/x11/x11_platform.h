@@ -49,6 +49,7 @@ public:
     std::unique_ptr<NativeWindow> CreateNativeWindow(TForm& form) override;
     std::int32_t PixelsPerInch() const override { return 96; }
     TPoint GetCursorPos() const override;
+    void CursorPosTold(TPoint at) override;
     // Asked of the server's DPMS at every call (a round trip): a tick a frame apart.
     bool DisplayOff() const override { return display_power_ && display_power_->Asleep(); }
 
@@ -103,7 +104,7 @@ private:
     // the first motion is that place (no move), and later ones are reported from it.
     bool first_motion_is_reference_ = false;
     bool motion_seen_ = false;
-    mutable std::optional<TPoint> told_before_motion_;
+    std::optional<TPoint> told_before_motion_;
     TPoint pointer_offset_{0, 0};
     // A message posted while FLTK waits (from one of its handlers) must end that wait: a byte
     // here does.
